@@ -1,0 +1,85 @@
+#include "app/proxy_list.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "intake/loader.h"
+
+namespace proxysort {
+namespace {
+
+// The whole run after the files are open, in memory.
+std::string sortList(const std::string& input) {
+  EntryTable table;
+  RecordTable records;
+  std::istringstream in(input);
+  const int lastSlot = loadEntries(in, table);
+  std::ostringstream out;
+  writeProxyList(table, lastSlot, records, out);
+  return out.str();
+}
+
+struct ListCase {
+  const char* name;
+  // Shows the row's name, not its bytes, in test listings.
+  friend void PrintTo(const ListCase& row, std::ostream* os) {
+    *os << row.name;
+  }
+  std::string input;
+  std::string expected;
+};
+
+class ProxyListTest : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(ProxyListTest, WritesGroupsInOrder) {
+  EXPECT_EQ(sortList(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ProxyListTest,
+    ::testing::Values(
+        ListCase{"Empty", "", ""},
+        ListCase{"NothingMatches", "192.0.2.7:1080 abc:80 192.0.2.8", ""},
+        ListCase{"GroupsThenAddresses",
+                 "192.0.2.7:3128 198.51.100.1:80 192.0.2.9:8080 "
+                 "192.0.2.8:8080",
+                 "192.0.2.9:8080\r\n192.0.2.8:8080\r\n198.51.100.1:80\r\n"
+                 "192.0.2.7:3128\r\n"},
+        ListCase{"GroupsOwnSuffix",
+                 "1.1.1.1:80800 2.2.2.2:8000 3.3.3.3:31280@x",
+                 "1.1.1.1:8080\r\n2.2.2.2:80\r\n3.3.3.3:3128\r\n"},
+        ListCase{"LeadingZerosDropped", "010.001.000.009:80",
+                 "10.1.0.9:80\r\n"},
+        ListCase{"DuplicatesBothWritten",
+                 "192.0.2.7:80@a 192.0.2.7:80@b 192.0.2.7:80",
+                 "192.0.2.7:80\r\n192.0.2.7:80\r\n192.0.2.7:80\r\n"},
+        ListCase{"UnreadableAddressesDropped",
+                 "5.6:80 111.222.333.444:8080 1..2.3:80 :8080",
+                 "111.222.333.444:8080\r\n1.0.2.3:80\r\n"},
+        ListCase{"ScreenedBeforeGrouping", "192.0.2.7@x:80 a.b.c.d:80", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProxyList, OwnOutputComesBackUnchanged) {
+  const std::string first = sortList(
+      "203.0.113.9:80800 9.9.9.9:3128 192.0.2.1:8081@x 198.51.100.1:80 "
+      "0.0.0.0:8080 192.0.2.1:80 010.0.0.1:3128");
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(sortList(first), first);
+}
+
+TEST(ProxyList, StopsWhenOutputFails) {
+  EntryTable table;
+  RecordTable records;
+  std::istringstream in("1.1.1.1:8080 2.2.2.2:80");
+  const int lastSlot = loadEntries(in, table);
+  std::ostringstream out;
+  out.setstate(std::ios::badbit);
+  writeProxyList(table, lastSlot, records, out);
+  EXPECT_TRUE(out.bad());
+  EXPECT_EQ(out.str(), "");
+}
+
+}  // namespace
+}  // namespace proxysort

@@ -1,0 +1,157 @@
+#include "grouping/collect.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "intake/loader.h"
+
+namespace proxysort {
+namespace {
+
+const PortGroup kGroups[] = {
+    {"8080", ":8080"}, {"80", ":80"}, {"3128", ":3128"}};
+
+struct ReadCase {
+  const char* name;
+  // Shows the row's name, not its bytes, in test listings.
+  friend void PrintTo(const ReadCase& row, std::ostream* os) {
+    *os << row.name;
+  }
+  const char* text;
+  std::optional<AddressRecord> record;
+};
+
+class ReadAddressTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadAddressTest, ReadsFourDecimalFields) {
+  AddressRecord record;
+  const bool ok = readAddress(GetParam().text, record);
+  ASSERT_EQ(ok, GetParam().record.has_value());
+  if (ok) {
+    EXPECT_EQ(record, *GetParam().record);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, ReadAddressTest,
+    ::testing::Values(
+        ReadCase{"Plain", "192.0.2.7", AddressRecord{192, 0, 2, 7}},
+        ReadCase{"LeadingZerosVanish", "010.001.000.009",
+                 AddressRecord{10, 1, 0, 9}},
+        ReadCase{"EmptyFieldIsZero", "1..2.3", AddressRecord{1, 0, 2, 3}},
+        ReadCase{"AllFieldsEmpty", "...", AddressRecord{0, 0, 0, 0}},
+        ReadCase{"FieldsAbove255Kept", "111.222.333.444",
+                 AddressRecord{111, 222, 333, 444}},
+        ReadCase{"LargestField", "2147483647.0.0.2147483647",
+                 AddressRecord{2147483647, 0, 0, 2147483647}},
+        ReadCase{"ManyLeadingZeros", "00000000000000000001.2.3.4",
+                 AddressRecord{1, 2, 3, 4}},
+        ReadCase{"FieldTooLarge", "2147483648.0.0.0", std::nullopt},
+        ReadCase{"LastFieldTooLarge", "1.2.3.99999999999999999999",
+                 std::nullopt},
+        ReadCase{"TwoDots", "5.6.7", std::nullopt},
+        ReadCase{"OneField", "123", std::nullopt},
+        ReadCase{"Empty", "", std::nullopt},
+        ReadCase{"FourDots", "1.2.3.4.5", std::nullopt},
+        ReadCase{"ColonInside", "1.2.3.4:x", std::nullopt},
+        ReadCase{"Letter", "1.2.3.a", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Which group takes a token when the groups run in output order, and what
+// it records; group -1 for none.
+struct GroupCase {
+  const char* name;
+  // Shows the row's name, not its bytes, in test listings.
+  friend void PrintTo(const GroupCase& row, std::ostream* os) {
+    *os << row.name;
+  }
+  const char* token;
+  int group;
+  AddressRecord record;
+};
+
+class CollectGroupTest : public ::testing::TestWithParam<GroupCase> {
+ protected:
+  EntryTable table_;
+  RecordTable records_;
+};
+
+TEST_P(CollectGroupTest, FirstMatchingGroupTakesEntry) {
+  std::istringstream in(GetParam().token);
+  const int lastSlot = loadEntries(in, table_);
+  int taken = -1;
+  for (int g = 0; g < 3; ++g) {
+    records_.clear();
+    collectGroup(table_, lastSlot, kGroups[g], records_);
+    if (records_.count() > 0 && taken == -1) {
+      taken = g;
+      ASSERT_EQ(records_.count(), 1);
+      EXPECT_EQ(*records_.begin(), GetParam().record);
+    } else {
+      EXPECT_EQ(records_.count(), 0) << "taken again by group " << g;
+    }
+  }
+  EXPECT_EQ(taken, GetParam().group);
+  EXPECT_EQ(isEmpty(table_.slot(0)), taken != -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, CollectGroupTest,
+    ::testing::Values(
+        GroupCase{"Port8080", "192.0.2.7:8080", 0, {192, 0, 2, 7}},
+        GroupCase{"Port80", "192.0.2.7:80", 1, {192, 0, 2, 7}},
+        GroupCase{"Port3128", "192.0.2.7:3128", 2, {192, 0, 2, 7}},
+        GroupCase{"OtherPort", "192.0.2.7:1080", -1, {}},
+        GroupCase{"Port8000Is80", "192.0.2.7:8000", 1, {192, 0, 2, 7}},
+        GroupCase{"Port8081Is80", "192.0.2.7:8081", 1, {192, 0, 2, 7}},
+        GroupCase{"Port80800Is8080", "192.0.2.7:80800", 0, {192, 0, 2, 7}},
+        GroupCase{"Port808Is80", "192.0.2.7:808", 1, {192, 0, 2, 7}},
+        GroupCase{"ShortPort", "192.0.2.7:8", -1, {}},
+        GroupCase{"Port312", "192.0.2.7:312", -1, {}},
+        GroupCase{"Annotation", "192.0.2.7:80@text", 1, {192, 0, 2, 7}},
+        GroupCase{
+            "ColonAfterAtIgnored", "192.0.2.7:80@x:3128", 1, {192, 0, 2, 7}},
+        GroupCase{"AtRightAfterColon", "192.0.2.7:@8080", -1, {}},
+        GroupCase{"NoPort", "192.0.2.7:", -1, {}},
+        GroupCase{"LeadingZeros", "010.001.000.009:80", 1, {10, 1, 0, 9}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Matching entries whose address cannot be read are taken and dropped, so
+// no later group writes them either.
+TEST(CollectGroup, DropsUnreadableAddressOfMatchingEntry) {
+  EntryTable table;
+  RecordTable records;
+  std::istringstream in(
+      "111.222.333.444:8080 5.6:80 :8080 1.2.3.4.5:80 1.2.3.4:x:8080 "
+      "9999999999.1.1.1:80 1.2.3.4:1080");
+  const int lastSlot = loadEntries(in, table);
+  for (const PortGroup& group : kGroups) {
+    records.clear();
+    collectGroup(table, lastSlot, group, records);
+    if (group.digits == "8080") {
+      ASSERT_EQ(records.count(), 1);
+      EXPECT_EQ(*records.begin(), (AddressRecord{111, 222, 333, 444}));
+    } else {
+      EXPECT_EQ(records.count(), 0) << group.digits;
+    }
+  }
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(isEmpty(table.slot(i))) << i;
+  EXPECT_STREQ(table.slot(6), "1.2.3.4:1080");
+}
+
+TEST(CollectGroup, AppendsInSlotOrder) {
+  EntryTable table;
+  RecordTable records;
+  std::istringstream in("3.0.0.0:80 1.0.0.0:80 2.0.0.0:80");
+  collectGroup(table, loadEntries(in, table), kGroups[1], records);
+  ASSERT_EQ(records.count(), 3);
+  EXPECT_EQ(records.begin()[0].a, 3);
+  EXPECT_EQ(records.begin()[1].a, 1);
+  EXPECT_EQ(records.begin()[2].a, 2);
+}
+
+}  // namespace
+}  // namespace proxysort

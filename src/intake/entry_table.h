@@ -1,0 +1,61 @@
+#ifndef PROXYSORT_INTAKE_ENTRY_TABLE_H_
+#define PROXYSORT_INTAKE_ENTRY_TABLE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace proxysort {
+
+inline constexpr int kEntryCapacity = 100'000;
+inline constexpr int kEntryWidth = 1000;
+
+// Room for tokens: one slot stays for the read that finds the end of input.
+inline constexpr int kMaxTokens = kEntryCapacity - 1;
+// Longest token text kept; the terminating zero takes the last byte.
+inline constexpr int kMaxTokenBytes = kEntryWidth - 1;
+
+// One loaded token: zero-terminated text inside the table's storage.
+// A slot whose first byte is zero is empty; emptying writes that zero.
+using EntrySlot = char*;
+
+inline bool isEmpty(const char* slot) { return slot[0] == '\0'; }
+inline void empty(EntrySlot slot) { slot[0] = '\0'; }
+
+// The loaded tokens, stored back to back as zero-terminated texts in storage
+// reserved once for kEntryCapacity slots of kEntryWidth bytes. Pages that no
+// token reaches are never touched, so memory follows the input's size.
+class EntryTable {
+ public:
+  EntryTable();
+
+  // Slot `index`, from 0 to slotCount() - 1; other indices are invalid.
+  EntrySlot slot(int index) { return text_.get() + start_[index]; }
+  int slotCount() const { return slots_; }
+
+  // Forgets every slot and the token count; the storage is kept.
+  void clear();
+  // Starts a new, empty slot after the last one. Returns false, changing
+  // nothing, when all kEntryCapacity slots are in use.
+  bool beginSlot();
+  // Adds to the newest slot's text as much of `bytes` as fits within
+  // kMaxTokenBytes; the rest is dropped. Only between beginSlot and endSlot.
+  void append(std::string_view bytes);
+  // Ends the newest slot's text with its zero byte.
+  void endSlot();
+
+  // Tokens the input held, those beyond kMaxTokens included.
+  std::uint64_t tokenCount() const { return tokenCount_; }
+  void countToken() { ++tokenCount_; }
+
+ private:
+  std::unique_ptr<char[]> text_;
+  std::unique_ptr<std::uint32_t[]> start_;
+  std::uint32_t end_ = 0;
+  int slots_ = 0;
+  std::uint64_t tokenCount_ = 0;
+};
+
+}  // namespace proxysort
+
+#endif  // PROXYSORT_INTAKE_ENTRY_TABLE_H_

@@ -1,0 +1,20 @@
+#ifndef PROXYSORT_INTAKE_LOADER_H_
+#define PROXYSORT_INTAKE_LOADER_H_
+
+#include <istream>
+
+#include "intake/entry_table.h"
+
+namespace proxysort {
+
+// Reads `in` through a fixed buffer up to its end or its first 0x1A byte and
+// stores each token (bytes between space, tab, LF, VT, FF or CR) in its own
+// slot of `table`, which is cleared first. A token's text ends at its first
+// zero byte and is cut to kMaxTokenBytes; tokens beyond kMaxTokens are only
+// counted. Returns lastSlot, the number of tokens stored, whose slot is left
+// empty. A stream error ends the reading early; the caller checks in.bad().
+int loadEntries(std::istream& in, EntryTable& table);
+
+}  // namespace proxysort
+
+#endif  // PROXYSORT_INTAKE_LOADER_H_

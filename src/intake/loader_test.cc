@@ -1,0 +1,133 @@
+#include "intake/loader.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace proxysort {
+namespace {
+
+using namespace std::string_literals;
+
+// Loads `input` and returns every slot's text up to lastSlot, checking on
+// the way that the slot at lastSlot is the empty one after the tokens.
+std::vector<std::string> load(const std::string& input, EntryTable& table) {
+  std::istringstream in(input);
+  const int lastSlot = loadEntries(in, table);
+  EXPECT_FALSE(in.bad());
+  EXPECT_TRUE(isEmpty(table.slot(lastSlot)));
+  std::vector<std::string> tokens;
+  for (int i = 0; i < lastSlot; ++i) tokens.emplace_back(table.slot(i));
+  return tokens;
+}
+
+class LoaderTest : public ::testing::Test {
+ protected:
+  EntryTable table_;
+};
+
+struct TokenCase {
+  const char* name;
+  // Shows the row's name, not its bytes, in test listings.
+  friend void PrintTo(const TokenCase& row, std::ostream* os) {
+    *os << row.name;
+  }
+  std::string input;
+  std::vector<std::string> tokens;
+};
+
+class TokenTest : public LoaderTest,
+                  public ::testing::WithParamInterface<TokenCase> {};
+
+TEST_P(TokenTest, SplitsAsExpected) {
+  EXPECT_EQ(load(GetParam().input, table_), GetParam().tokens);
+}
+
+const std::string k999(999, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, TokenTest,
+    ::testing::Values(
+        TokenCase{"Empty", "", {}},
+        TokenCase{"OnlyWhiteSpace", " \t\n\v\f\r \r\n", {}},
+        TokenCase{"NoLineEndAfterLast", "a:1 b:2", {"a:1", "b:2"}},
+        TokenCase{"OnePerLine", "a:1\nb:2\n", {"a:1", "b:2"}},
+        TokenCase{
+            "CrLfAndBlankLines", "\r\n\r\na:1\r\n\r\nb:2\r\n", {"a:1", "b:2"}},
+        TokenCase{"AllSixWhiteSpaceBytes",
+                  "a\tb\vc\fd\re f\ng",
+                  {"a", "b", "c", "d", "e", "f", "g"}},
+        TokenCase{"EndMarkStopsInput", "a b\x1a c d", {"a", "b"}},
+        TokenCase{"EndMarkCutsToken",
+                  "ab\x1a"
+                  "cd",
+                  {"ab"}},
+        TokenCase{"EndMarkFirst",
+                  "\x1a"
+                  "a b",
+                  {}},
+        TokenCase{"ZeroByteEndsText", "ab\0cd ef"s, {"ab", "ef"}},
+        TokenCase{"LeadingZeroByteLeavesEmptySlot", "\0x y"s, {"", "y"}},
+        TokenCase{"HighBytesAreTokenBytes",
+                  "\x80\xff:1 \xa0",
+                  {"\x80\xff:1", "\xa0"}},
+        TokenCase{"TokenOf999Kept", k999 + " b", {k999, "b"}},
+        TokenCase{"TokenOf1000Cut", k999 + "y b", {k999, "b"}},
+        TokenCase{"TokenAcrossReadBuffer",
+                  std::string(65530, ' ') + "192.0.2.7:8080 z",
+                  {"192.0.2.7:8080", "z"}},
+        TokenCase{"MegabyteTokenThenEntries",
+                  std::string(3'000'000, '7') + " 1.2.3.4:80",
+                  {std::string(999, '7'), "1.2.3.4:80"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoaderTest, SpaceAndLineEndLoadAlike) {
+  EXPECT_EQ(load("a:1 b:2", table_), load("a:1\nb:2", table_));
+}
+
+TEST_F(LoaderTest, ReloadForgetsEarlierInput) {
+  load("a b c", table_);
+  EXPECT_EQ(load("d", table_), std::vector<std::string>{"d"});
+  EXPECT_EQ(table_.tokenCount(), 1u);
+}
+
+TEST_F(LoaderTest, StopsStoringAtCapacityButCountsAll) {
+  std::string input;
+  for (int i = 0; i < kMaxTokens + 2; ++i) input += std::to_string(i) + "\n";
+  std::istringstream in(input);
+  const int lastSlot = loadEntries(in, table_);
+  EXPECT_EQ(lastSlot, kMaxTokens);
+  EXPECT_EQ(table_.tokenCount(), static_cast<std::uint64_t>(kMaxTokens) + 2);
+  EXPECT_STREQ(table_.slot(kMaxTokens - 1),
+               std::to_string(kMaxTokens - 1).c_str());
+  EXPECT_TRUE(isEmpty(table_.slot(lastSlot)));
+}
+
+TEST_F(LoaderTest, FullTableOfLongestTokensFits) {
+  std::string input;
+  const std::string token(kMaxTokenBytes + 5, 'q');
+  for (int i = 0; i < kMaxTokens; ++i) input += token + ' ';
+  std::istringstream in(input);
+  const int lastSlot = loadEntries(in, table_);
+  EXPECT_EQ(lastSlot, kMaxTokens);
+  EXPECT_EQ(std::string(table_.slot(kMaxTokens - 1)), token.substr(0, 999));
+}
+
+// A stream whose reads fail, as a disk or a folder opened as a file does.
+class FailingBuf : public std::streambuf {
+ protected:
+  int_type underflow() override { throw std::ios_base::failure("broken"); }
+};
+
+TEST_F(LoaderTest, ReadErrorLeavesStreamBad) {
+  FailingBuf buf;
+  std::istream in(&buf);
+  const int lastSlot = loadEntries(in, table_);
+  EXPECT_TRUE(in.bad());
+  EXPECT_EQ(lastSlot, 0);
+}
+
+}  // namespace
+}  // namespace proxysort

@@ -1,0 +1,56 @@
+#include "intake/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "intake/loader.h"
+
+namespace proxysort {
+namespace {
+
+struct ScreenCase {
+  const char* name;
+  // Shows the row's name, not its bytes, in test listings.
+  friend void PrintTo(const ScreenCase& row, std::ostream* os) {
+    *os << row.name;
+  }
+  const char* token;
+  bool kept;
+};
+
+class ScreenTest : public ::testing::TestWithParam<ScreenCase> {
+ protected:
+  EntryTable table_;
+};
+
+TEST_P(ScreenTest, KeepsOnlyDigitsAndDotsBeforeFirstColon) {
+  std::istringstream in(std::string("pad:1 ") + GetParam().token);
+  const int lastSlot = loadEntries(in, table_);
+  screenEntries(table_, lastSlot);
+  EXPECT_EQ(!isEmpty(table_.slot(1)), GetParam().kept);
+  if (GetParam().kept) {
+    EXPECT_STREQ(table_.slot(1), GetParam().token);
+  }
+  EXPECT_TRUE(isEmpty(table_.slot(0)));  // "pad" is no address
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, ScreenTest,
+    ::testing::Values(ScreenCase{"Plain", "192.0.2.7:8080", true},
+                      ScreenCase{"Annotated", "192.0.2.7:80@anything", true},
+                      ScreenCase{"SecondColonIgnored", "192.0.2.7:x:8080",
+                                 true},
+                      ScreenCase{"NothingBeforeColon", ":8080", true},
+                      ScreenCase{"RunOfDots", "1..2:80", true},
+                      ScreenCase{"NoColon", "192.0.2.7", false},
+                      ScreenCase{"Letters", "abc:80", false},
+                      ScreenCase{"Minus", "-1.2.3.4:80", false},
+                      ScreenCase{"AtBeforeColon", "192.0.2.7@x:80", false},
+                      ScreenCase{"NonAscii", "1.2\xc3\xa9:80", false},
+                      ScreenCase{"Space", "1.2.3.4", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace proxysort

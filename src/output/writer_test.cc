@@ -1,0 +1,104 @@
+#include "output/writer.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace proxysort {
+namespace {
+
+struct WriteCase {
+  const char* name;
+  // Shows the row's name, not its bytes, in test listings.
+  friend void PrintTo(const WriteCase& row, std::ostream* os) {
+    *os << row.name;
+  }
+  std::vector<AddressRecord> records;
+  PortGroup group;
+  std::string expected;
+};
+
+class WriteGroupTest : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteGroupTest, WritesOneCrLfLinePerRecord) {
+  RecordTable records;
+  for (const AddressRecord& r : GetParam().records) records.add(r);
+  std::ostringstream out;
+  writeGroup(out, records, GetParam().group);
+  EXPECT_EQ(out.str(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, WriteGroupTest,
+    ::testing::Values(WriteCase{"Empty", {}, {"80", ":80"}, ""},
+                      WriteCase{"Plain",
+                                {{192, 0, 2, 7}},
+                                {"8080", ":8080"},
+                                "192.0.2.7:8080\r\n"},
+                      WriteCase{"NoLeadingZeros",
+                                {{10, 1, 0, 9}},
+                                {"80", ":80"},
+                                "10.1.0.9:80\r\n"},
+                      WriteCase{"TableOrderKept",
+                                {{2, 0, 0, 0}, {9, 0, 0, 0}},
+                                {"3128", ":3128"},
+                                "2.0.0.0:3128\r\n9.0.0.0:3128\r\n"},
+                      WriteCase{"Extremes",
+                                {{-2147483647 - 1, 2147483647, 0, -1}},
+                                {"3128", ":3128"},
+                                "-2147483648.2147483647.0.-1:3128\r\n"},
+                      WriteCase{"LongSuffixCut",
+                                {{1, 2, 3, 4}},
+                                {"1", ":12345678910"},
+                                "1.2.3.4:1234567\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Keeps each block it is handed, and refuses all after `limit` of them.
+class RecordingBuf : public std::streambuf {
+ public:
+  explicit RecordingBuf(int limit) : limit_(limit) {}
+  std::vector<std::string> writes;
+  int syncs = 0;
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    if (static_cast<int>(writes.size()) == limit_) return 0;
+    writes.emplace_back(s, n);
+    return n;
+  }
+  int sync() override {
+    ++syncs;
+    return 0;
+  }
+
+ private:
+  int limit_;
+};
+
+TEST(WriteGroup, HandsEachLineOverWholeAndFlushesIt) {
+  RecordTable records;
+  records.add({1, 2, 3, 4});
+  records.add({5, 6, 7, 8});
+  RecordingBuf buf(100);
+  std::ostream out(&buf);
+  writeGroup(out, records, {"80", ":80"});
+  EXPECT_EQ(buf.writes,
+            (std::vector<std::string>{"1.2.3.4:80\r\n", "5.6.7.8:80\r\n"}));
+  EXPECT_EQ(buf.syncs, 2);
+}
+
+TEST(WriteGroup, StopsAtFirstRefusedLine) {
+  RecordTable records;
+  for (int i = 0; i < 5; ++i) records.add({i, 0, 0, 0});
+  RecordingBuf buf(2);
+  std::ostream out(&buf);
+  writeGroup(out, records, {"80", ":80"});
+  EXPECT_TRUE(out.bad());
+  EXPECT_EQ(buf.writes.size(), 2u);
+  EXPECT_EQ(buf.syncs, 2);
+}
+
+}  // namespace
+}  // namespace proxysort
