@@ -34,6 +34,12 @@ std::string toolCommand() {
 
 bool emulated() { return std::getenv("PROXYSORT_COMMAND") != nullptr; }
 
+#ifdef PROXYSORT_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // A temporary folder with a "work" folder to run the tool in; what the tool
 // prints is kept beside it.
 class ToolTest : public ::testing::Test {
@@ -214,7 +220,8 @@ TEST_F(ToolTest, HugeTokenIsCutAndLaterEntriesKept) {
   }
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(readFile(out()), "192.0.2.1:80\r\n192.0.2.2:3128\r\n");
-  if (emulated()) return;
+  // An emulator's or a sanitizer's own memory would hide the tool's.
+  if (emulated() || kSanitized) return;
   // Holding the token whole would take at least its own size.
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);

@@ -1,0 +1,18 @@
+#ifndef PROXYSORT_FUZZ_CHECK_LIST_H_
+#define PROXYSORT_FUZZ_CHECK_LIST_H_
+
+#include <string>
+#include <string_view>
+
+namespace proxysort {
+
+// Runs the tool's stages on `input` as the content of "incoming.txt", in
+// memory, and checks what must hold for every input: well-formed lines in
+// group and address order, the output coming back unchanged when fed in,
+// and the same output for the tokens in reverse order. Returns "" when all
+// hold, else what broke.
+std::string checkProxyList(std::string_view input);
+
+}  // namespace proxysort
+
+#endif  // PROXYSORT_FUZZ_CHECK_LIST_H_
