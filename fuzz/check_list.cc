@@ -27,10 +27,10 @@ RecordTable& recordTable() {
 }
 
 std::string sortList(std::string_view input) {
-  std::istringstream in{std::string(input)};
+  std::stringbuf in{std::string(input)};
   const int lastSlot = loadEntries(in, entryTable());
-  std::ostringstream out;
-  writeProxyList(entryTable(), lastSlot, recordTable(), out);
+  std::stringbuf out;
+  writeProxyList(entryTable(), lastSlot, recordTable(), out);  // never refused
   return out.str();
 }
 

@@ -3,13 +3,14 @@
 // "New_proxy_list.txt". Arguments are ignored.
 
 #include <cerrno>
-#include <fstream>
-#include <iostream>
+#include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "app/file_buf.h"
 #include "app/proxy_list.h"
 #include "grouping/record_table.h"
 #include "intake/entry_table.h"
@@ -38,48 +39,44 @@ Failure systemFailure(std::string_view file, std::string_view fallback) {
   return {file, std::generic_category().message(error)};
 }
 
-// Unbuffered, the stream hands each read straight to the system, which fills
-// the loader's own buffer.
-void openInputFile(std::fstream& file, std::ios::openmode mode) {
-  file.rdbuf()->pubsetbuf(nullptr, 0);
+bool openFile(FileBuf& file, const char* name, const char* mode) {
   errno = 0;
-  file.open(kInputName, mode | std::ios::binary);
+  return file.open(name, mode);
 }
 
 // A missing input is created empty, so the folder shows where the list goes.
-Outcome openInput(std::fstream& in) {
-  openInputFile(in, std::ios::in);
-  if (in.is_open()) return std::nullopt;
+Outcome openInput(FileBuf& in) {
+  if (openFile(in, kInputName, "r")) return std::nullopt;
   if (errno != ENOENT) return systemFailure(kInputName, "cannot open");
-  std::fstream created;
-  openInputFile(created, std::ios::out | std::ios::app);
-  if (!created.is_open()) return systemFailure(kInputName, "cannot create");
-  created.close();
-  openInputFile(in, std::ios::in);
-  if (!in.is_open()) return systemFailure(kInputName, "cannot open");
+  FileBuf created;
+  if (!openFile(created, kInputName, "a") || !created.close()) {
+    return systemFailure(kInputName, "cannot create");
+  }
+  if (!openFile(in, kInputName, "r")) {
+    return systemFailure(kInputName, "cannot open");
+  }
   return std::nullopt;
 }
 
 Outcome loadInput(EntryTable& table, int& lastSlot) {
-  std::fstream in;
+  FileBuf in;
   if (Outcome failure = openInput(in)) return failure;
   errno = 0;
   lastSlot = loadEntries(in, table);
-  if (in.bad()) return systemFailure(kInputName, "read error");
+  if (in.failed()) return systemFailure(kInputName, "read error");
   return std::nullopt;
 }
 
 Outcome writeOutput(EntryTable& table, int lastSlot, RecordTable& records) {
-  std::ofstream out;
-  out.rdbuf()->pubsetbuf(nullptr,
-                         0);  // each line reaches the file in one write
+  FileBuf out;
+  if (!openFile(out, kOutputName, "w")) {
+    return systemFailure(kOutputName, "cannot create");
+  }
+  if (!writeProxyList(table, lastSlot, records, out)) {
+    return systemFailure(kOutputName, "write error");
+  }
   errno = 0;
-  out.open(kOutputName, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!out.is_open()) return systemFailure(kOutputName, "cannot create");
-  writeProxyList(table, lastSlot, records, out);
-  if (!out) return systemFailure(kOutputName, "write error");
-  out.close();
-  if (!out) return systemFailure(kOutputName, "write error");
+  if (!out.close()) return systemFailure(kOutputName, "write error");
   return std::nullopt;
 }
 
@@ -108,7 +105,8 @@ Outcome run() {
 int main() {
   const proxysort::Outcome failure = proxysort::run();
   if (!failure) return proxysort::kExitSuccess;
-  std::cerr << "proxysort: " << failure->file << ": " << failure->reason
-            << '\n';
+  const std::string line = "proxysort: " + std::string(failure->file) + ": " +
+                           failure->reason + "\n";
+  std::fputs(line.c_str(), stderr);
   return proxysort::kExitFailure;
 }

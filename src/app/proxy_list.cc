@@ -7,16 +7,16 @@
 
 namespace proxysort {
 
-void writeProxyList(EntryTable& table, int lastSlot, RecordTable& records,
-                    std::ostream& out) {
+bool writeProxyList(EntryTable& table, int lastSlot, RecordTable& records,
+                    std::streambuf& out) {
   screenEntries(table, lastSlot);
   for (const PortGroup& group : kPortGroups) {
     records.clear();
     collectGroup(table, lastSlot, group, records);
     orderGroup(records);
-    writeGroup(out, records, group);
-    if (!out) return;
+    if (!writeGroup(out, records, group)) return false;
   }
+  return true;
 }
 
 }  // namespace proxysort

@@ -14,10 +14,10 @@ namespace {
 std::string sortList(const std::string& input) {
   EntryTable table;
   RecordTable records;
-  std::istringstream in(input);
+  std::stringbuf in(input);
   const int lastSlot = loadEntries(in, table);
-  std::ostringstream out;
-  writeProxyList(table, lastSlot, records, out);
+  std::stringbuf out;
+  EXPECT_TRUE(writeProxyList(table, lastSlot, records, out));
   return out.str();
 }
 
@@ -69,16 +69,28 @@ TEST(ProxyList, OwnOutputComesBackUnchanged) {
   EXPECT_EQ(sortList(first), first);
 }
 
+// Takes `limit` pieces, then refuses.
+class LimitedBuf : public std::stringbuf {
+ public:
+  explicit LimitedBuf(int limit) : limit_(limit) {}
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    return limit_-- > 0 ? std::stringbuf::xsputn(s, n) : 0;
+  }
+
+ private:
+  int limit_;
+};
+
 TEST(ProxyList, StopsWhenOutputFails) {
   EntryTable table;
   RecordTable records;
-  std::istringstream in("1.1.1.1:8080 2.2.2.2:80");
+  std::stringbuf in("1.1.1.1:8080 2.2.2.2:80 3.3.3.3:3128");
   const int lastSlot = loadEntries(in, table);
-  std::ostringstream out;
-  out.setstate(std::ios::badbit);
-  writeProxyList(table, lastSlot, records, out);
-  EXPECT_TRUE(out.bad());
-  EXPECT_EQ(out.str(), "");
+  LimitedBuf out(1);
+  EXPECT_FALSE(writeProxyList(table, lastSlot, records, out));
+  EXPECT_EQ(out.str(), "1.1.1.1:8080\r\n");
 }
 
 }  // namespace

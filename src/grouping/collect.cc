@@ -1,36 +1,36 @@
 #include "grouping/collect.h"
 
+#include <array>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 namespace proxysort {
 
 namespace {
 
+constexpr std::array<bool, 256> makeStopTable() {
+  std::array<bool, 256> table{};
+  for (unsigned char c : {':', '@', '\0'}) table[c] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kStop = makeStopTable();
+
 // The last colon before the first "@" or the end of the text, or nullptr.
 const char* findPortColon(const char* text) {
   const char* colon = nullptr;
-  for (; *text != '\0' && *text != '@'; ++text) {
-    if (*text == ':') colon = text;
+  for (;; ++text) {
+    while (!kStop[static_cast<unsigned char>(*text)]) ++text;
+    if (*text != ':') return colon;
+    colon = text;
   }
-  return colon;
 }
 
 // Compares just as many characters as the group has digits; the text's end
 // stops the comparison as a mismatch.
 bool portMatches(const char* port, std::string_view digits) {
-  return std::strncmp(port, digits.data(), digits.size()) == 0;
-}
-
-bool readField(std::string_view field, std::int32_t& value) {
-  std::int64_t number = 0;
-  for (char c : field) {
-    if (c < '0' || c > '9') return false;
-    number = number * 10 + (c - '0');
-    if (number > std::numeric_limits<std::int32_t>::max()) return false;
+  for (const char digit : digits) {
+    if (*port++ != digit) return false;
   }
-  value = static_cast<std::int32_t>(number);
   return true;
 }
 
@@ -38,14 +38,23 @@ bool readField(std::string_view field, std::int32_t& value) {
 
 bool readAddress(std::string_view text, AddressRecord& record) {
   std::int32_t* const fields[] = {&record.a, &record.b, &record.c, &record.d};
-  for (int i = 0; i < 3; ++i) {
-    const std::size_t dot = text.find('.');
-    if (dot == std::string_view::npos) return false;
-    if (!readField(text.substr(0, dot), *fields[i])) return false;
-    text.remove_prefix(dot + 1);
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) {
+      if (at == end) return false;  // fewer than three dots
+      ++at;                         // the dot before this field
+    }
+    std::int64_t number = 0;
+    for (; at != end && *at != '.'; ++at) {
+      const unsigned digit = static_cast<unsigned char>(*at) - '0';
+      if (digit > 9) return false;
+      number = number * 10 + digit;
+      if (number > std::numeric_limits<std::int32_t>::max()) return false;
+    }
+    *fields[i] = static_cast<std::int32_t>(number);
   }
-  // A fourth dot is left in the last field, which then fails as a non-digit.
-  return readField(text, *fields[3]);
+  return at == end;  // else a fourth dot follows
 }
 
 void collectGroup(EntryTable& table, int lastSlot, const PortGroup& group,

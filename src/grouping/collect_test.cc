@@ -80,7 +80,7 @@ class CollectGroupTest : public ::testing::TestWithParam<GroupCase> {
 };
 
 TEST_P(CollectGroupTest, FirstMatchingGroupTakesEntry) {
-  std::istringstream in(GetParam().token);
+  std::stringbuf in(GetParam().token);
   const int lastSlot = loadEntries(in, table_);
   int taken = -1;
   for (int g = 0; g < 3; ++g) {
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CollectGroup, DropsUnreadableAddressOfMatchingEntry) {
   EntryTable table;
   RecordTable records;
-  std::istringstream in(
+  std::stringbuf in(
       "111.222.333.444:8080 5.6:80 :8080 1.2.3.4.5:80 1.2.3.4:x:8080 "
       "9999999999.1.1.1:80 1.2.3.4:1080");
   const int lastSlot = loadEntries(in, table);
@@ -145,7 +145,7 @@ TEST(CollectGroup, DropsUnreadableAddressOfMatchingEntry) {
 TEST(CollectGroup, AppendsInSlotOrder) {
   EntryTable table;
   RecordTable records;
-  std::istringstream in("3.0.0.0:80 1.0.0.0:80 2.0.0.0:80");
+  std::stringbuf in("3.0.0.0:80 1.0.0.0:80 2.0.0.0:80");
   collectGroup(table, loadEntries(in, table), kGroups[1], records);
   ASSERT_EQ(records.count(), 3);
   EXPECT_EQ(records.begin()[0].a, 3);

@@ -2,7 +2,10 @@
 
 namespace proxysort {
 
-RecordTable::RecordTable() : records_(new AddressRecord[kRecordCapacity]) {}
+// new[] without an initializer leaves the pages untouched until used.
+RecordTable::RecordTable()
+    : records_(new AddressRecord[kRecordCapacity]),
+      scratch_(new std::uint32_t[kRecordCapacity]) {}
 
 bool RecordTable::add(const AddressRecord& record) {
   if (count_ == kRecordCapacity) return false;

@@ -10,12 +10,13 @@ namespace proxysort {
 inline constexpr int kRecordCapacity = 100'000;
 
 // The four numbers of a dotted address, in the order written. Records
-// compare field by field, `a` first, as signed numbers.
+// compare field by field, `a` first, as signed numbers. No initializers, so
+// a table of them costs no memory until it is filled.
 struct AddressRecord {
-  std::int32_t a = 0;
-  std::int32_t b = 0;
-  std::int32_t c = 0;
-  std::int32_t d = 0;
+  std::int32_t a;
+  std::int32_t b;
+  std::int32_t c;
+  std::int32_t d;
 
   auto operator<=>(const AddressRecord&) const = default;
 };
@@ -36,8 +37,12 @@ class RecordTable {
   const AddressRecord* begin() const { return records_.get(); }
   const AddressRecord* end() const { return records_.get() + count_; }
 
+  // Room for one 32-bit number per record, for the ordering stage's use.
+  std::uint32_t* scratch() { return scratch_.get(); }
+
  private:
   std::unique_ptr<AddressRecord[]> records_;
+  std::unique_ptr<std::uint32_t[]> scratch_;
   int count_ = 0;
 };
 

@@ -1,7 +1,9 @@
 #ifndef PROXYSORT_INTAKE_ENTRY_TABLE_H_
 #define PROXYSORT_INTAKE_ENTRY_TABLE_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -37,12 +39,21 @@ class EntryTable {
   void clear();
   // Starts a new, empty slot after the last one. Returns false, changing
   // nothing, when all kEntryCapacity slots are in use.
-  bool beginSlot();
+  bool beginSlot() {
+    if (slots_ == kEntryCapacity) return false;
+    start_[slots_++] = end_;
+    return true;
+  }
   // Adds to the newest slot's text as much of `bytes` as fits within
   // kMaxTokenBytes; the rest is dropped. Only between beginSlot and endSlot.
-  void append(std::string_view bytes);
+  void append(std::string_view bytes) {
+    const std::size_t room = kMaxTokenBytes - (end_ - start_[slots_ - 1]);
+    const std::size_t size = bytes.size() < room ? bytes.size() : room;
+    std::memcpy(text_.get() + end_, bytes.data(), size);
+    end_ += static_cast<std::uint32_t>(size);
+  }
   // Ends the newest slot's text with its zero byte.
-  void endSlot();
+  void endSlot() { text_[end_++] = '\0'; }
 
   // Tokens the input held, those beyond kMaxTokens included.
   std::uint64_t tokenCount() const { return tokenCount_; }

@@ -1,7 +1,9 @@
 #include "intake/loader.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -13,16 +15,22 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 // The old text-file end mark: nothing after it is input.
 constexpr char kEndOfInput = '\x1a';
 
-constexpr std::array<bool, 256> makeBoundaryTable() {
-  std::array<bool, 256> table{};
+// Every byte that ends a token, or needs a second look (the zero byte),
+// lies at or below the space: one comparison passes all the others.
+bool isPlain(char c) { return static_cast<unsigned char>(c) > ' '; }
+
+constexpr std::array<bool, ' ' + 1> makeBoundaryTable() {
+  std::array<bool, ' ' + 1> table{};
   for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r', kEndOfInput}) {
     table[c] = true;
   }
   return table;
 }
-constexpr std::array<bool, 256> kBoundary = makeBoundaryTable();
+constexpr std::array<bool, ' ' + 1> kBoundary = makeBoundaryTable();
 
-bool isBoundary(char c) { return kBoundary[static_cast<unsigned char>(c)]; }
+bool isBoundary(char c) {
+  return !isPlain(c) && kBoundary[static_cast<unsigned char>(c)];
+}
 
 // Splits a byte stream that arrives in pieces into tokens, so a token may
 // span any number of reads.
@@ -37,7 +45,8 @@ class Tokenizer {
 
  private:
   void startToken();
-  void takeText(std::string_view piece);
+  const char* takeToken(const char* at, const char* end);
+  void store(const char* from, const char* to);
   void endToken();
 
   EntryTable& table_;
@@ -47,22 +56,59 @@ class Tokenizer {
 };
 
 bool Tokenizer::feed(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const char c = bytes[i];
-    if (c == kEndOfInput) return false;
-    if (isBoundary(c)) {
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  while (at != end) {
+    if (isBoundary(*at)) {
+      if (*at == kEndOfInput) return false;
       if (inToken_) endToken();
-      ++i;
+      ++at;
       continue;
     }
     if (!inToken_) startToken();
-    std::size_t j = i + 1;
-    while (j < bytes.size() && !isBoundary(bytes[j])) ++j;
-    takeText(bytes.substr(i, j - i));
-    i = j;
+    at = takeToken(at, end);
   }
   return true;
+}
+
+// The first byte at or below the space in [at, end), or `end`. Tokens are
+// mostly plain bytes, so it tests eight at a time while eight remain.
+const char* skipPlain(const char* at, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    while (end - at >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, at, sizeof word);
+      // Marks the first byte below 0x21 exactly (later marks may be false).
+      const std::uint64_t low = (word - kOnes * 0x21) & ~word & kHighs;
+      if (low != 0) return at + std::countr_zero(low) / 8;
+      at += 8;
+    }
+  }
+  while (at != end && isPlain(*at)) ++at;
+  return at;
+}
+
+// Takes the token's bytes from `at` up to the next boundary or `end`, and
+// returns where it stopped. The text stored ends at the first zero byte.
+const char* Tokenizer::takeToken(const char* at, const char* end) {
+  const char* stop = at;
+  for (;;) {
+    stop = skipPlain(stop, end);
+    if (stop == end || isBoundary(*stop)) break;
+    if (*stop == '\0') {
+      store(at, stop);
+      storing_ = false;
+    }
+    ++stop;
+  }
+  store(at, stop);
+  return stop;
+}
+
+void Tokenizer::store(const char* from, const char* to) {
+  if (storing_) table_.append({from, static_cast<std::size_t>(to - from)});
 }
 
 int Tokenizer::finish() {
@@ -79,16 +125,6 @@ void Tokenizer::startToken() {
   storing_ = stored_;
 }
 
-void Tokenizer::takeText(std::string_view piece) {
-  if (!storing_) return;
-  const void* zero = std::memchr(piece.data(), '\0', piece.size());
-  if (zero != nullptr) {
-    piece = piece.substr(0, static_cast<const char*>(zero) - piece.data());
-    storing_ = false;
-  }
-  table_.append(piece);
-}
-
 void Tokenizer::endToken() {
   if (stored_) table_.endSlot();
   inToken_ = stored_ = storing_ = false;
@@ -96,14 +132,14 @@ void Tokenizer::endToken() {
 
 }  // namespace
 
-int loadEntries(std::istream& in, EntryTable& table) {
+int loadEntries(std::streambuf& in, EntryTable& table) {
   table.clear();
   Tokenizer tokenizer(table);
   std::array<char, kReadChunk> buffer;
-  while (in) {
-    in.read(buffer.data(), buffer.size());
-    const auto got = static_cast<std::size_t>(in.gcount());
-    if (!tokenizer.feed({buffer.data(), got})) break;
+  for (;;) {
+    const std::streamsize got = in.sgetn(buffer.data(), buffer.size());
+    if (got <= 0) break;
+    if (!tokenizer.feed({buffer.data(), static_cast<std::size_t>(got)})) break;
   }
   return tokenizer.finish();
 }

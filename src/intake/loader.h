@@ -1,7 +1,7 @@
 #ifndef PROXYSORT_INTAKE_LOADER_H_
 #define PROXYSORT_INTAKE_LOADER_H_
 
-#include <istream>
+#include <streambuf>
 
 #include "intake/entry_table.h"
 
@@ -12,8 +12,8 @@ namespace proxysort {
 // slot of `table`, which is cleared first. A token's text ends at its first
 // zero byte and is cut to kMaxTokenBytes; tokens beyond kMaxTokens are only
 // counted. Returns lastSlot, the number of tokens stored, whose slot is left
-// empty. A stream error ends the reading early; the caller checks in.bad().
-int loadEntries(std::istream& in, EntryTable& table);
+// empty. A read error looks like the end; the caller asks `in` about it.
+int loadEntries(std::streambuf& in, EntryTable& table);
 
 }  // namespace proxysort
 

@@ -1,18 +1,23 @@
 #include "intake/screen.h"
 
+#include <array>
+
 namespace proxysort {
 
 namespace {
 
-bool isAddressChar(char c) { return (c >= '0' && c <= '9') || c == '.'; }
+constexpr std::array<bool, 256> makeAddressTable() {
+  std::array<bool, 256> table{};
+  for (int c = '0'; c <= '9'; ++c) table[c] = true;
+  table['.'] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kAddressChar = makeAddressTable();
 
 // True when digits and dots lead up to a colon.
 bool hasAddressAndPort(const char* text) {
-  for (; *text != '\0'; ++text) {
-    if (*text == ':') return true;
-    if (!isAddressChar(*text)) return false;
-  }
-  return false;
+  while (kAddressChar[static_cast<unsigned char>(*text)]) ++text;
+  return *text == ':';
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class ScreenTest : public ::testing::TestWithParam<ScreenCase> {
 };
 
 TEST_P(ScreenTest, KeepsOnlyDigitsAndDotsBeforeFirstColon) {
-  std::istringstream in(std::string("pad:1 ") + GetParam().token);
+  std::stringbuf in(std::string("pad:1 ") + GetParam().token);
   const int lastSlot = loadEntries(in, table_);
   screenEntries(table_, lastSlot);
   EXPECT_EQ(!isEmpty(table_.slot(1)), GetParam().kept);

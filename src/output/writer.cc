@@ -1,6 +1,8 @@
 #include "output/writer.h"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -12,8 +14,30 @@ constexpr std::size_t kMaxSuffix = 8;
 // Four fields of "-2147483648", three dots, the suffix and CR LF.
 constexpr std::size_t kMaxLine = 4 * 11 + 3 + kMaxSuffix + 2;
 
+// Decimal texts of 0 to 255, the usual fields, to copy instead of computing.
+struct SmallNumber {
+  char digits[3];
+  std::uint8_t size;
+};
+
+constexpr std::array<SmallNumber, 256> makeSmallNumbers() {
+  std::array<SmallNumber, 256> table{};
+  for (int n = 0; n < 256; ++n) {
+    SmallNumber& text = table[n];
+    if (n >= 100) text.digits[text.size++] = static_cast<char>('0' + n / 100);
+    if (n >= 10)
+      text.digits[text.size++] = static_cast<char>('0' + n / 10 % 10);
+    text.digits[text.size++] = static_cast<char>('0' + n % 10);
+  }
+  return table;
+}
+constexpr std::array<SmallNumber, 256> kSmallNumbers = makeSmallNumbers();
+
 char* putNumber(char* at, std::int32_t value) {
-  return std::to_chars(at, at + 11, value).ptr;
+  if (value < 0 || value > 255) return std::to_chars(at, at + 11, value).ptr;
+  const SmallNumber& text = kSmallNumbers[value];
+  std::memcpy(at, text.digits, 3);  // the line buffer has room to spare
+  return at + text.size;
 }
 
 std::size_t formatLine(const AddressRecord& record, std::string_view suffix,
@@ -35,13 +59,15 @@ std::size_t formatLine(const AddressRecord& record, std::string_view suffix,
 
 }  // namespace
 
-void writeGroup(std::ostream& out, const RecordTable& records,
+bool writeGroup(std::streambuf& out, const RecordTable& records,
                 const PortGroup& group) {
   char line[kMaxLine];
   for (const AddressRecord& record : records) {
-    const std::size_t size = formatLine(record, group.suffix, line);
-    if (!out.write(line, static_cast<std::streamsize>(size)).flush()) return;
+    const auto size =
+        static_cast<std::streamsize>(formatLine(record, group.suffix, line));
+    if (out.sputn(line, size) != size || out.pubsync() != 0) return false;
   }
+  return true;
 }
 
 }  // namespace proxysort

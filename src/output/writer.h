@@ -1,7 +1,7 @@
 #ifndef PROXYSORT_OUTPUT_WRITER_H_
 #define PROXYSORT_OUTPUT_WRITER_H_
 
-#include <ostream>
+#include <streambuf>
 
 #include "grouping/port_group.h"
 #include "grouping/record_table.h"
@@ -9,9 +9,9 @@
 namespace proxysort {
 
 // Writes one line "a.b.c.d" + group.suffix + CR LF per record, in table
-// order, each handed to `out` in one write and flushed. Stops at the first
-// line that `out` refuses, leaving `out` failed. A suffix is cut to 8 bytes.
-void writeGroup(std::ostream& out, const RecordTable& records,
+// order, each handed to `out` in one piece and flushed. Returns false at the
+// first line that `out` refuses. A suffix is cut to 8 bytes.
+bool writeGroup(std::streambuf& out, const RecordTable& records,
                 const PortGroup& group);
 
 }  // namespace proxysort

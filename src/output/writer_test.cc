@@ -25,8 +25,8 @@ class WriteGroupTest : public ::testing::TestWithParam<WriteCase> {};
 TEST_P(WriteGroupTest, WritesOneCrLfLinePerRecord) {
   RecordTable records;
   for (const AddressRecord& r : GetParam().records) records.add(r);
-  std::ostringstream out;
-  writeGroup(out, records, GetParam().group);
+  std::stringbuf out;
+  EXPECT_TRUE(writeGroup(out, records, GetParam().group));
   EXPECT_EQ(out.str(), GetParam().expected);
 }
 
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "1.2.3.4:1234567\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Keeps each block it is handed, and refuses all after `limit` of them.
+// Keeps each piece it is handed, and refuses all after `limit` of them.
 class RecordingBuf : public std::streambuf {
  public:
   explicit RecordingBuf(int limit) : limit_(limit) {}
@@ -82,8 +82,7 @@ TEST(WriteGroup, HandsEachLineOverWholeAndFlushesIt) {
   records.add({1, 2, 3, 4});
   records.add({5, 6, 7, 8});
   RecordingBuf buf(100);
-  std::ostream out(&buf);
-  writeGroup(out, records, {"80", ":80"});
+  EXPECT_TRUE(writeGroup(buf, records, {"80", ":80"}));
   EXPECT_EQ(buf.writes,
             (std::vector<std::string>{"1.2.3.4:80\r\n", "5.6.7.8:80\r\n"}));
   EXPECT_EQ(buf.syncs, 2);
@@ -93,9 +92,7 @@ TEST(WriteGroup, StopsAtFirstRefusedLine) {
   RecordTable records;
   for (int i = 0; i < 5; ++i) records.add({i, 0, 0, 0});
   RecordingBuf buf(2);
-  std::ostream out(&buf);
-  writeGroup(out, records, {"80", ":80"});
-  EXPECT_TRUE(out.bad());
+  EXPECT_FALSE(writeGroup(buf, records, {"80", ":80"}));
   EXPECT_EQ(buf.writes.size(), 2u);
   EXPECT_EQ(buf.syncs, 2);
 }
