@@ -6,7 +6,7 @@ namespace proxysort {
 
 namespace {
 constexpr std::size_t kStorageBytes =
-    static_cast<std::size_t>(kEntryCapacity) * kEntryWidth;
+    static_cast<std::size_t>(kEntryCapacity) * kEntryWidth + kSlotPadding;
 }  // namespace
 
 // new[] without an initializer leaves the pages untouched until used.

@@ -16,6 +16,9 @@ inline constexpr int kEntryWidth = 1000;
 inline constexpr int kMaxTokens = kEntryCapacity - 1;
 // Longest token text kept; the terminating zero takes the last byte.
 inline constexpr int kMaxTokenBytes = kEntryWidth - 1;
+// Zero bytes kept after the last slot, so a reader may load a whole word
+// from any position of any slot's text without leaving written storage.
+inline constexpr int kSlotPadding = 8;
 
 // One loaded token: zero-terminated text inside the table's storage.
 // A slot whose first byte is zero is empty; emptying writes that zero.
@@ -52,8 +55,11 @@ class EntryTable {
     std::memcpy(text_.get() + end_, bytes.data(), size);
     end_ += static_cast<std::uint32_t>(size);
   }
-  // Ends the newest slot's text with its zero byte.
-  void endSlot() { text_[end_++] = '\0'; }
+  // Ends the newest slot's text with its zero byte, and renews the padding.
+  void endSlot() {
+    text_[end_++] = '\0';
+    std::memset(text_.get() + end_, 0, kSlotPadding);
+  }
 
   // Tokens the input held, those beyond kMaxTokens included.
   std::uint64_t tokenCount() const { return tokenCount_; }
