@@ -1,6 +1,7 @@
 #include "grouping/order.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -29,21 +30,57 @@ AddressRecord unpackKey(std::uint32_t key) {
           static_cast<std::int32_t>(key & 255)};
 }
 
-// Plain IPv4 addresses fit one 32-bit key each, whose order is the
-// records' order, so the sort moves and compares a quarter of the bytes.
-void orderAsKeys(RecordTable& records, std::uint32_t* keys) {
+constexpr int kKeyBytes = 4;
+using Counts = std::array<std::array<int, 256>, kKeyBytes>;
+
+int digit(std::uint32_t key, int byte) { return key >> (8 * byte) & 255; }
+
+// Turns each byte's counts into where its keys start, highest byte first.
+void toDescendingOffsets(Counts& counts) {
+  for (std::array<int, 256>& count : counts) {
+    int next = 0;
+    for (int value = 255; value >= 0; --value) {
+      const int size = count[value];
+      count[value] = next;
+      next += size;
+    }
+  }
+}
+
+void scatter(const std::uint32_t* from, int count, int byte,
+             std::array<int, 256>& offset, std::uint32_t* to) {
+  for (int i = 0; i < count; ++i) to[offset[digit(from[i], byte)]++] = from[i];
+}
+
+// Plain IPv4 addresses fit one 32-bit key each, whose order is the records'
+// order. A stable pass per key byte, lowest first, sorts them without a
+// single comparison; the last pass writes the records back.
+void orderAsKeys(RecordTable& records, std::uint32_t* keys,
+                 std::uint32_t* spare) {
   const int count = records.count();
-  AddressRecord* record = records.begin();
-  for (int i = 0; i < count; ++i) keys[i] = packKey(record[i]);
-  std::sort(keys, keys + count, std::greater<>());
-  for (int i = 0; i < count; ++i) record[i] = unpackKey(keys[i]);
+  AddressRecord* const record = records.begin();
+  Counts counts{};
+  for (int i = 0; i < count; ++i) {
+    keys[i] = packKey(record[i]);
+    for (int byte = 0; byte < kKeyBytes; ++byte) {
+      ++counts[byte][digit(keys[i], byte)];
+    }
+  }
+  toDescendingOffsets(counts);
+  scatter(keys, count, 0, counts[0], spare);
+  scatter(spare, count, 1, counts[1], keys);
+  scatter(keys, count, 2, counts[2], spare);
+  for (int i = 0; i < count; ++i) {
+    record[counts[3][digit(spare[i], 3)]++] = unpackKey(spare[i]);
+  }
 }
 
 }  // namespace
 
 void orderGroup(RecordTable& records) {
   if (allFieldsAreBytes(records)) {
-    orderAsKeys(records, records.scratch());
+    orderAsKeys(records, records.scratch(),
+                records.scratch() + kRecordCapacity);
   } else {
     std::sort(records.begin(), records.end(), std::greater<>());
   }
