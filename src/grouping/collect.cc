@@ -55,19 +55,32 @@ bool portMatches(const char* port, std::string_view digits) {
   return true;
 }
 
+constexpr std::uint64_t kMaxField = std::numeric_limits<std::int32_t>::max();
+
+// The value of a run of digits too long to add up in 64 bits, or more than
+// kMaxField when it exceeds that.
+std::uint64_t longFieldValue(const char* begin, const char* end) {
+  while (begin != end && *begin == '0') ++begin;  // leading zeros vanish
+  if (end - begin > 10) return kMaxField + 1;
+  std::uint64_t number = 0;
+  for (; begin != end; ++begin) number = number * 10 + (*begin - '0');
+  return number;
+}
+
 // Reads digits up to a dot or `end` into `value`; an empty field is 0.
-// False at any other byte or once the value passes 2,147,483,647.
+// False at any other byte or for a value above 2,147,483,647.
 bool readField(const char*& at, const char* end, std::int32_t& value) {
-  constexpr std::uint32_t kMax = std::numeric_limits<std::int32_t>::max();
-  std::uint32_t number = 0;
-  for (; at != end && *at != '.'; ++at) {
+  const char* const begin = at;
+  std::uint64_t number = 0;
+  for (; at != end; ++at) {
     const std::uint32_t digit = static_cast<unsigned char>(*at) - '0';
-    if (digit > 9) return false;
-    if (number >= kMax / 10 && (number > kMax / 10 || digit > kMax % 10)) {
-      return false;
-    }
+    if (digit > 9) break;
     number = number * 10 + digit;
   }
+  if (at != end && *at != '.') return false;
+  // Nineteen digits always fit; more may have wrapped around.
+  if (at - begin > 19) number = longFieldValue(begin, at);
+  if (number > kMaxField) return false;
   value = static_cast<std::int32_t>(number);
   return true;
 }
@@ -78,15 +91,34 @@ bool skipDot(const char*& at, const char* end) {
   return true;
 }
 
+// Slots that no group takes are visited by every group; the first visit
+// notes where the port colon is, so the others need not search again.
+constexpr std::uint16_t kNoPortColon = kNoNote - 1;
+
+const char* notedPortColon(EntryTable& table, int index) {
+  const char* const slot = table.slot(index);
+  std::uint16_t& note = table.note(index);
+  if (note == kNoNote) {
+    const char* colon = findPortColon(slot);
+    note = colon == nullptr ? kNoPortColon
+                            : static_cast<std::uint16_t>(colon - slot);
+  }
+  return note == kNoPortColon ? nullptr : slot + note;
+}
+
 }  // namespace
 
 bool readAddress(std::string_view text, AddressRecord& record) {
   const char* at = text.data();
   const char* const end = at + text.size();
-  return readField(at, end, record.a) && skipDot(at, end) &&
-         readField(at, end, record.b) && skipDot(at, end) &&
-         readField(at, end, record.c) && skipDot(at, end) &&
-         readField(at, end, record.d) && at == end;
+  std::int32_t fields[4];
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0 && !skipDot(at, end)) return false;
+    if (!readField(at, end, fields[i])) return false;
+  }
+  if (at != end) return false;  // a fourth dot
+  record = {fields[0], fields[1], fields[2], fields[3]};
+  return true;
 }
 
 void collectGroup(EntryTable& table, int lastSlot, const PortGroup& group,
@@ -94,7 +126,7 @@ void collectGroup(EntryTable& table, int lastSlot, const PortGroup& group,
   for (int i = 0; i <= lastSlot; ++i) {
     EntrySlot slot = table.slot(i);
     if (isEmpty(slot)) continue;
-    const char* colon = findPortColon(slot);
+    const char* colon = notedPortColon(table, i);
     if (colon == nullptr || !portMatches(colon + 1, group.digits)) continue;
     AddressRecord record;
     if (readAddress({slot, static_cast<std::size_t>(colon - slot)}, record)) {

@@ -12,7 +12,8 @@ constexpr std::size_t kStorageBytes =
 // new[] without an initializer leaves the pages untouched until used.
 EntryTable::EntryTable()
     : text_(new char[kStorageBytes]),
-      start_(new std::uint32_t[kEntryCapacity]) {}
+      start_(new std::uint32_t[kEntryCapacity]),
+      note_(new std::uint16_t[kEntryCapacity]) {}
 
 void EntryTable::clear() {
   end_ = 0;

@@ -24,6 +24,9 @@ inline constexpr int kSlotPadding = 8;
 // A slot whose first byte is zero is empty; emptying writes that zero.
 using EntrySlot = char*;
 
+// The value of every slot's note until a later stage sets it.
+inline constexpr std::uint16_t kNoNote = 0xFFFF;
+
 inline bool isEmpty(const char* slot) { return slot[0] == '\0'; }
 inline void empty(EntrySlot slot) { slot[0] = '\0'; }
 
@@ -37,6 +40,9 @@ class EntryTable {
   // Slot `index`, from 0 to slotCount() - 1; other indices are invalid.
   EntrySlot slot(int index) { return text_.get() + start_[index]; }
   int slotCount() const { return slots_; }
+  // A number kept with slot `index` (valid as for slot()) for the stages
+  // after loading to remember what they found in it; kNoNote when loaded.
+  std::uint16_t& note(int index) { return note_[index]; }
 
   // Forgets every slot and the token count; the storage is kept.
   void clear();
@@ -44,6 +50,7 @@ class EntryTable {
   // nothing, when all kEntryCapacity slots are in use.
   bool beginSlot() {
     if (slots_ == kEntryCapacity) return false;
+    note_[slots_] = kNoNote;
     start_[slots_++] = end_;
     return true;
   }
@@ -68,6 +75,7 @@ class EntryTable {
  private:
   std::unique_ptr<char[]> text_;
   std::unique_ptr<std::uint32_t[]> start_;
+  std::unique_ptr<std::uint16_t[]> note_;
   std::uint32_t end_ = 0;
   int slots_ = 0;
   std::uint64_t tokenCount_ = 0;
