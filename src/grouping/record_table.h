@@ -37,7 +37,7 @@ class RecordTable {
   const AddressRecord* begin() const { return records_.get(); }
   const AddressRecord* end() const { return records_.get() + count_; }
 
-  // Room for two 32-bit numbers per record, for the ordering stage's use.
+  // Room for one 32-bit number per record, for the ordering stage's use.
   std::uint32_t* scratch() { return scratch_.get(); }
 
  private:
