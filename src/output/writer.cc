@@ -59,13 +59,29 @@ std::size_t formatLine(const AddressRecord& record, std::string_view suffix,
 
 }  // namespace
 
+// Lines are formatted a batch at a time, away from the writes: the system
+// calls in between would leave the formatting code cold for every line.
+constexpr int kBatchLines = 128;
+
 bool writeGroup(std::streambuf& out, const RecordTable& records,
                 const PortGroup& group) {
-  char line[kMaxLine];
-  for (const AddressRecord& record : records) {
-    const auto size =
-        static_cast<std::streamsize>(formatLine(record, group.suffix, line));
-    if (out.sputn(line, size) != size || out.pubsync() != 0) return false;
+  char text[kBatchLines * kMaxLine];
+  std::size_t ends[kBatchLines];
+  for (const AddressRecord* next = records.begin(); next != records.end();) {
+    int lines = 0;
+    std::size_t size = 0;
+    for (; lines < kBatchLines && next != records.end(); ++lines, ++next) {
+      size += formatLine(*next, group.suffix, text + size);
+      ends[lines] = size;
+    }
+    std::size_t begin = 0;
+    for (int i = 0; i < lines; ++i) {
+      const auto length = static_cast<std::streamsize>(ends[i] - begin);
+      if (out.sputn(text + begin, length) != length || out.pubsync() != 0) {
+        return false;
+      }
+      begin = ends[i];
+    }
   }
   return true;
 }
