@@ -1,35 +1,25 @@
 #include "grouping/collect.h"
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <limits>
+
+#include "intake/word_scan.h"
 
 namespace proxysort {
 
 namespace {
-
-constexpr std::uint64_t kOnes = 0x0101010101010101;
-constexpr std::uint64_t kHighs = 0x8080808080808080;
-
-// Marks the first zero byte of `word` exactly (later marks may be false).
-constexpr std::uint64_t zeroBytes(std::uint64_t word) {
-  return (word - kOnes) & ~word & kHighs;
-}
 
 bool isStop(char c) { return c == ':' || c == '@' || c == '\0'; }
 
 // The first ':', '@' or zero byte from `text` on. Eight bytes at a time:
 // the table keeps readable padding after every text.
 const char* findStop(const char* text) {
-  if constexpr (std::endian::native == std::endian::little) {
+  if constexpr (kWordScan) {
     for (;; text += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, text, sizeof word);
-      const std::uint64_t stops = zeroBytes(word) |
-                                  zeroBytes(word ^ (kOnes * ':')) |
-                                  zeroBytes(word ^ (kOnes * '@'));
-      if (stops != 0) return text + std::countr_zero(stops) / 8;
+      const std::uint64_t word = loadWord(text);
+      const std::uint64_t stops =
+          bytesEqual(word, 0) | bytesEqual(word, ':') | bytesEqual(word, '@');
+      if (stops != 0) return text + firstMarked(stops);
     }
   }
   while (!isStop(*text)) ++text;

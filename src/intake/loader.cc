@@ -1,11 +1,11 @@
 #include "intake/loader.h"
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
+
+#include "intake/word_scan.h"
 
 namespace proxysort {
 
@@ -74,16 +74,10 @@ bool Tokenizer::feed(std::string_view bytes) {
 // The first byte at or below the space in [at, end), or `end`. Tokens are
 // mostly plain bytes, so it tests eight at a time while eight remain.
 const char* skipPlain(const char* at, const char* end) {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    constexpr std::uint64_t kHighs = 0x8080808080808080;
-    while (end - at >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, at, sizeof word);
-      // Marks the first byte below 0x21 exactly (later marks may be false).
-      const std::uint64_t low = (word - kOnes * 0x21) & ~word & kHighs;
-      if (low != 0) return at + std::countr_zero(low) / 8;
-      at += 8;
+  if constexpr (kWordScan) {
+    for (; end - at >= 8; at += 8) {
+      const std::uint64_t low = bytesBelow(loadWord(at), ' ' + 1);
+      if (low != 0) return at + firstMarked(low);
     }
   }
   while (at != end && isPlain(*at)) ++at;
