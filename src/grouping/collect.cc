@@ -1,6 +1,7 @@
 #include "grouping/collect.h"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "intake/word_scan.h"
@@ -57,17 +58,15 @@ std::uint64_t longFieldValue(const char* begin, const char* end) {
   return number;
 }
 
-// Reads digits up to a dot or `end` into `value`; an empty field is 0.
-// False at any other byte or for a value above 2,147,483,647.
-bool readField(const char*& at, const char* end, std::int32_t& value) {
+// Reads a run of digits from `at` into `value`, leaving `at` on the byte
+// after it; an empty run is 0. False for a value above 2,147,483,647.
+bool readField(const char*& at, std::int32_t& value) {
   const char* const begin = at;
   std::uint64_t number = 0;
-  for (; at != end; ++at) {
-    const std::uint32_t digit = static_cast<unsigned char>(*at) - '0';
-    if (digit > 9) break;
+  for (std::uint32_t digit;
+       (digit = static_cast<unsigned char>(*at) - '0') <= 9; ++at) {
     number = number * 10 + digit;
   }
-  if (at != end && *at != '.') return false;
   // Nineteen digits always fit; more may have wrapped around.
   if (at - begin > 19) number = longFieldValue(begin, at);
   if (number > kMaxField) return false;
@@ -75,9 +74,17 @@ bool readField(const char*& at, const char* end, std::int32_t& value) {
   return true;
 }
 
-bool skipDot(const char*& at, const char* end) {
-  if (at == end) return false;
-  ++at;  // readField stops only at a dot or the end
+// Reads the address from `at` up to `end`, where a byte that is not a digit
+// must lie: every field stops there at the latest, so no byte needs a bounds
+// check of its own.
+bool readAddressBefore(const char* at, const char* end, AddressRecord& record) {
+  std::int32_t fields[4];
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0 && *at++ != '.') return false;
+    if (!readField(at, fields[i])) return false;
+  }
+  if (at != end) return false;  // anything but digits, or a fourth dot
+  record = {fields[0], fields[1], fields[2], fields[3]};
   return true;
 }
 
@@ -99,16 +106,12 @@ const char* notedPortColon(EntryTable& table, int index) {
 }  // namespace
 
 bool readAddress(std::string_view text, AddressRecord& record) {
-  const char* at = text.data();
-  const char* const end = at + text.size();
-  std::int32_t fields[4];
-  for (int i = 0; i < 4; ++i) {
-    if (i > 0 && !skipDot(at, end)) return false;
-    if (!readField(at, end, fields[i])) return false;
-  }
-  if (at != end) return false;  // a fourth dot
-  record = {fields[0], fields[1], fields[2], fields[3]};
-  return true;
+  // A copy ended by a colon, as the address is in a slot.
+  if (text.size() > kMaxTokenBytes) return false;
+  char copy[kMaxTokenBytes + 1];
+  std::memcpy(copy, text.data(), text.size());
+  copy[text.size()] = ':';
+  return readAddressBefore(copy, copy + text.size(), record);
 }
 
 void collectGroup(EntryTable& table, int lastSlot, const PortGroup& group,
@@ -119,9 +122,7 @@ void collectGroup(EntryTable& table, int lastSlot, const PortGroup& group,
     const char* colon = notedPortColon(table, i);
     if (colon == nullptr || !portMatches(colon + 1, group.digits)) continue;
     AddressRecord record;
-    if (readAddress({slot, static_cast<std::size_t>(colon - slot)}, record)) {
-      records.add(record);
-    }
+    if (readAddressBefore(slot, colon, record)) records.add(record);
     empty(slot);
   }
 }

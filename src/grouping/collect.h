@@ -17,7 +17,8 @@ void collectGroup(EntryTable& table, int lastSlot, const PortGroup& group,
                   RecordTable& records);
 
 // Reads "a.b.c.d", four fields of decimal digits (an empty one counts 0).
-// Returns false for any other text or a field above 2,147,483,647.
+// Returns false for any other text, a field above 2,147,483,647, or a text
+// longer than a slot holds (kMaxTokenBytes).
 bool readAddress(std::string_view text, AddressRecord& record);
 
 }  // namespace proxysort
