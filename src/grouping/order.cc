@@ -96,8 +96,9 @@ void orderAsKeys(RecordTable& records, std::uint32_t* scratch) {
   for (int i = 0; i < count; ++i) {
     const std::uint32_t key = packKey(record[i]);
     packed.set(i, key);
-    for (int byte = 0; byte < kKeyBytes; ++byte)
+    for (int byte = 0; byte < kKeyBytes; ++byte) {
       ++counts[byte][digit(key, byte)];
+    }
   }
   toDescendingOffsets(counts);
   scatter(packed, count, 0, counts[0], spare);

@@ -57,31 +57,51 @@ std::size_t formatLine(const AddressRecord& record, std::string_view suffix,
   return static_cast<std::size_t>(at - line);
 }
 
-}  // namespace
-
 // Lines are formatted a batch at a time, away from the writes: the system
 // calls in between would leave the formatting code cold for every line.
 constexpr int kBatchLines = 128;
 
+struct Batch {
+  char text[kBatchLines * kMaxLine];
+  std::size_t ends[kBatchLines];  // where each line's text ends
+  int lines = 0;
+};
+
+// Formats records from `next` on into `batch` until it is full or `end` is
+// reached; returns the first record left out.
+const AddressRecord* formatBatch(const AddressRecord* next,
+                                 const AddressRecord* end,
+                                 std::string_view suffix, Batch& batch) {
+  std::size_t size = 0;
+  for (batch.lines = 0; batch.lines < kBatchLines && next != end; ++next) {
+    size += formatLine(*next, suffix, batch.text + size);
+    batch.ends[batch.lines++] = size;
+  }
+  return next;
+}
+
+// Hands each line to `out` in one piece and flushes it; false at the first
+// line refused.
+bool writeBatch(std::streambuf& out, const Batch& batch) {
+  std::size_t begin = 0;
+  for (int i = 0; i < batch.lines; ++i) {
+    const auto length = static_cast<std::streamsize>(batch.ends[i] - begin);
+    if (out.sputn(batch.text + begin, length) != length || out.pubsync() != 0) {
+      return false;
+    }
+    begin = batch.ends[i];
+  }
+  return true;
+}
+
+}  // namespace
+
 bool writeGroup(std::streambuf& out, const RecordTable& records,
                 const PortGroup& group) {
-  char text[kBatchLines * kMaxLine];
-  std::size_t ends[kBatchLines];
+  Batch batch;
   for (const AddressRecord* next = records.begin(); next != records.end();) {
-    int lines = 0;
-    std::size_t size = 0;
-    for (; lines < kBatchLines && next != records.end(); ++lines, ++next) {
-      size += formatLine(*next, group.suffix, text + size);
-      ends[lines] = size;
-    }
-    std::size_t begin = 0;
-    for (int i = 0; i < lines; ++i) {
-      const auto length = static_cast<std::streamsize>(ends[i] - begin);
-      if (out.sputn(text + begin, length) != length || out.pubsync() != 0) {
-        return false;
-      }
-      begin = ends[i];
-    }
+    next = formatBatch(next, records.end(), group.suffix, batch);
+    if (!writeBatch(out, batch)) return false;
   }
   return true;
 }
