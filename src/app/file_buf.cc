@@ -1,42 +1,129 @@
 #include "app/file_buf.h"
 
-#include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstddef>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace proxysort {
 
-FileBuf::~FileBuf() {
-  if (file_ != nullptr) std::fclose(file_);
+namespace {
+
+// The system's calls, under the names and flags of each platform. Windows'
+// C runtime keeps POSIX's meaning and reports through errno alike.
+#ifdef _WIN32
+constexpr int kReadFlags = _O_RDONLY | _O_CREAT | _O_BINARY;
+constexpr int kReplaceFlags = _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY;
+constexpr int kNewFileMode = _S_IREAD | _S_IWRITE;
+int openFile(const char* name, int flags) {
+  return _open(name, flags, kNewFileMode);
+}
+long long readFile(int file, char* buffer, std::size_t size) {
+  return _read(file, buffer, static_cast<unsigned>(size));
+}
+long long writeFile(int file, const char* bytes, std::size_t size) {
+  return _write(file, bytes, static_cast<unsigned>(size));
+}
+bool cutFile(int file, std::uint64_t size) {
+  return _chsize_s(file, static_cast<long long>(size)) == 0;
+}
+int closeFile(int file) { return _close(file); }
+// _read and _write take an unsigned count; requests stay far below it.
+constexpr std::size_t kMaxRequest = 1u << 30;
+#else
+constexpr int kReadFlags = O_RDONLY | O_CREAT;
+constexpr int kReplaceFlags = O_WRONLY | O_CREAT | O_TRUNC;
+constexpr mode_t kNewFileMode = 0666;
+int openFile(const char* name, int flags) {
+  return ::open(name, flags, kNewFileMode);
+}
+long long readFile(int file, char* buffer, std::size_t size) {
+  return ::read(file, buffer, size);
+}
+long long writeFile(int file, const char* bytes, std::size_t size) {
+  return ::write(file, bytes, size);
+}
+bool cutFile(int file, std::uint64_t size) {
+  return ::ftruncate(file, static_cast<off_t>(size)) == 0;
+}
+int closeFile(int file) { return ::close(file); }
+constexpr std::size_t kMaxRequest = std::size_t{1} << 30;
+#endif
+
+std::size_t requestSize(std::streamsize size) {
+  const auto wanted = static_cast<std::size_t>(size);
+  return wanted < kMaxRequest ? wanted : kMaxRequest;
 }
 
-bool FileBuf::open(const char* name, const char* mode) {
-  file_ = std::fopen(name, (std::string(mode) + "b").c_str());
-  if (file_ == nullptr) return false;
-  // No buffer of its own, so nothing is copied and a write is never held back.
-  std::setvbuf(file_, nullptr, _IONBF, 0);
-  return true;
+}  // namespace
+
+FileBuf::~FileBuf() {
+  if (file_ >= 0) closeFile(file_);
+}
+
+bool FileBuf::open(const char* name, Mode mode) {
+  name_ = name;
+  // Opening with O_CREAT but without O_TRUNC creates a missing input and
+  // never empties one that appears in between.
+  file_ = openFile(name, mode == Mode::kRead ? kReadFlags : kReplaceFlags);
+  if (file_ < 0) fail();
+  return file_ >= 0;
 }
 
 bool FileBuf::close() {
-  if (file_ == nullptr) return !failed_;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  return closed && !failed_;
+  if (file_ < 0) return status_.ok();
+  const int file = file_;
+  file_ = -1;
+  if (closeFile(file) != 0 && status_.ok()) fail();
+  return status_.ok();
 }
 
-bool FileBuf::failed() const { return failed_; }
+void FileBuf::fail() {
+  if (status_.ok()) status_ = Status::systemFailure(name_, errno);
+}
 
 std::streamsize FileBuf::xsgetn(char* buffer, std::streamsize size) {
-  const std::size_t got =
-      std::fread(buffer, 1, static_cast<std::size_t>(size), file_);
-  if (std::ferror(file_)) failed_ = true;
-  return static_cast<std::streamsize>(got);
+  if (!status_.ok() || file_ < 0) return 0;
+  for (;;) {
+    const long long got = readFile(file_, buffer, requestSize(size));
+    if (got >= 0) return static_cast<std::streamsize>(got);
+    if (errno != EINTR) break;
+  }
+  fail();
+  return 0;
 }
 
 std::streamsize FileBuf::xsputn(const char* bytes, std::streamsize size) {
-  const std::size_t put =
-      std::fwrite(bytes, 1, static_cast<std::size_t>(size), file_);
-  if (put != static_cast<std::size_t>(size)) failed_ = true;
-  return static_cast<std::streamsize>(put);
+  if (!status_.ok() || file_ < 0) return 0;
+  // The system may take part of a request (a full disk, a size limit) and
+  // refuse the rest on the next call, which says why.
+  std::size_t done = 0;
+  const auto total = static_cast<std::size_t>(size);
+  while (done < total) {
+    const long long put =
+        writeFile(file_, bytes + done, requestSize(size - done));
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+    } else if (put < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (put == 0) errno = EIO;
+      fail();
+      // A cut line could read as another, valid address. A file that cannot
+      // be cut (a device) took nothing, so nothing is lost by trying.
+      if (done > 0) cutFile(file_, size_);
+      return 0;
+    }
+  }
+  size_ += total;
+  return size;
 }
 
 FileBuf::int_type FileBuf::overflow(int_type byte) {
@@ -45,7 +132,6 @@ FileBuf::int_type FileBuf::overflow(int_type byte) {
   return xsputn(&c, 1) == 1 ? byte : traits_type::eof();
 }
 
-// The file holds no buffer, so every write has already reached the system.
-int FileBuf::sync() { return failed_ ? -1 : 0; }
+int FileBuf::sync() { return status_.ok() ? 0 : -1; }
 
 }  // namespace proxysort

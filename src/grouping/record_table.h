@@ -2,6 +2,7 @@
 #define PROXYSORT_GROUPING_RECORD_TABLE_H_
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -25,24 +26,34 @@ struct AddressRecord {
 // storage reserved once for kRecordCapacity records.
 class RecordTable {
  public:
+  // Bytes of storage a table lays itself out in.
+  static const std::size_t kStorageBytes;
+
+  // Reserves storage of its own from the heap.
   RecordTable();
+  // Lays the table out in `storage`: kStorageBytes bytes, aligned to 8, that
+  // it uses without owning them.
+  explicit RecordTable(std::byte* storage);
 
   // Appends `record`; returns false, changing nothing, when the table is full.
   bool add(const AddressRecord& record);
   void clear() { count_ = 0; }
 
   int count() const { return count_; }
-  AddressRecord* begin() { return records_.get(); }
-  AddressRecord* end() { return records_.get() + count_; }
-  const AddressRecord* begin() const { return records_.get(); }
-  const AddressRecord* end() const { return records_.get() + count_; }
+  AddressRecord* begin() { return records_; }
+  AddressRecord* end() { return records_ + count_; }
+  const AddressRecord* begin() const { return records_; }
+  const AddressRecord* end() const { return records_ + count_; }
 
   // Room for one 32-bit number per record, for the ordering stage's use.
-  std::uint32_t* scratch() { return scratch_.get(); }
+  std::uint32_t* scratch() { return scratch_; }
 
  private:
-  std::unique_ptr<AddressRecord[]> records_;
-  std::unique_ptr<std::uint32_t[]> scratch_;
+  void layOut(std::byte* storage);
+
+  std::unique_ptr<std::byte[]> owned_;
+  AddressRecord* records_;
+  std::uint32_t* scratch_;
   int count_ = 0;
 };
 

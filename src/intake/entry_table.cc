@@ -1,19 +1,29 @@
 #include "intake/entry_table.h"
 
-#include <cstddef>
-
 namespace proxysort {
 
 namespace {
-constexpr std::size_t kStorageBytes =
+constexpr std::size_t kStartBytes = sizeof(std::uint32_t) * kEntryCapacity;
+constexpr std::size_t kNoteBytes = sizeof(std::uint16_t) * kEntryCapacity;
+constexpr std::size_t kTextBytes =
     static_cast<std::size_t>(kEntryCapacity) * kEntryWidth + kSlotPadding;
 }  // namespace
 
+const std::size_t EntryTable::kStorageBytes =
+    kStartBytes + kNoteBytes + kTextBytes;
+
 // new[] without an initializer leaves the pages untouched until used.
-EntryTable::EntryTable()
-    : text_(new char[kStorageBytes]),
-      start_(new std::uint32_t[kEntryCapacity]),
-      note_(new std::uint16_t[kEntryCapacity]) {}
+EntryTable::EntryTable() : owned_(new std::byte[kStorageBytes]) {
+  layOut(owned_.get());
+}
+
+EntryTable::EntryTable(std::byte* storage) { layOut(storage); }
+
+void EntryTable::layOut(std::byte* storage) {
+  start_ = reinterpret_cast<std::uint32_t*>(storage);
+  note_ = reinterpret_cast<std::uint16_t*>(storage + kStartBytes);
+  text_ = reinterpret_cast<char*>(storage + kStartBytes + kNoteBytes);
+}
 
 void EntryTable::clear() {
   end_ = 0;

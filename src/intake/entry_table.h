@@ -35,10 +35,18 @@ inline void empty(EntrySlot slot) { slot[0] = '\0'; }
 // token reaches are never touched, so memory follows the input's size.
 class EntryTable {
  public:
+  // Bytes of storage a table lays itself out in: its slot index first, the
+  // token text last, so a small input touches little of it.
+  static const std::size_t kStorageBytes;
+
+  // Reserves storage of its own from the heap.
   EntryTable();
+  // Lays the table out in `storage`: kStorageBytes bytes, aligned to 8, that
+  // it uses without owning them.
+  explicit EntryTable(std::byte* storage);
 
   // Slot `index`, from 0 to slotCount() - 1; other indices are invalid.
-  EntrySlot slot(int index) { return text_.get() + start_[index]; }
+  EntrySlot slot(int index) { return text_ + start_[index]; }
   int slotCount() const { return slots_; }
   // A number kept with slot `index` (valid as for slot()) for the stages
   // after loading to remember what they found in it; kNoNote when loaded.
@@ -59,13 +67,13 @@ class EntryTable {
   void append(std::string_view bytes) {
     const std::size_t room = kMaxTokenBytes - (end_ - start_[slots_ - 1]);
     const std::size_t size = bytes.size() < room ? bytes.size() : room;
-    std::memcpy(text_.get() + end_, bytes.data(), size);
+    std::memcpy(text_ + end_, bytes.data(), size);
     end_ += static_cast<std::uint32_t>(size);
   }
   // Ends the newest slot's text with its zero byte, and renews the padding.
   void endSlot() {
     text_[end_++] = '\0';
-    std::memset(text_.get() + end_, 0, kSlotPadding);
+    std::memset(text_ + end_, 0, kSlotPadding);
   }
 
   // Tokens the input held, those beyond kMaxTokens included.
@@ -73,9 +81,12 @@ class EntryTable {
   void countToken() { ++tokenCount_; }
 
  private:
-  std::unique_ptr<char[]> text_;
-  std::unique_ptr<std::uint32_t[]> start_;
-  std::unique_ptr<std::uint16_t[]> note_;
+  void layOut(std::byte* storage);
+
+  std::unique_ptr<std::byte[]> owned_;
+  std::uint32_t* start_;
+  std::uint16_t* note_;
+  char* text_;
   std::uint32_t end_ = 0;
   int slots_ = 0;
   std::uint64_t tokenCount_ = 0;
