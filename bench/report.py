@@ -1,30 +1,41 @@
 #!/usr/bin/env python3
-"""Prints the benchmark table from the hyperfine exports of bench/run.
+"""Prints the benchmark tables from the files bench/run leaves in WORKDIR.
 
-usage: report.py WORKDIR WORKLOAD...
+usage: report.py WORKDIR SHAPE_MEGABYTES WORKLOAD...
+
+Ratios are taken round by round (both commands of a ratio ran in the same
+round, minutes apart at most) and summarised by their median and their 25th
+and 75th percentiles, so a drift in the machine's speed cancels out.
 """
-import glob
 import json
 import os
 import statistics
 import sys
 
-# workload -> (times faster than pipeline, than python, at most x floor,
-#              peak MiB), None where there is no target.
-TARGETS = {
-    "w1": (1.5, 2.5, 1.25, 10),
-    "w2": (1.5, 2.5, 1.25, 10),
-    "w3": (3.5, None, None, None),
-}
 NAMES = ["proxysort", "pipeline", "python", "python-unflushed", "floor"]
+SHAPES = ["list", "zeros", "zero-tokens", "blanks", "huge-token", "dots",
+          "colons", "digits", "endmark"]
+# workload -> targets: at most x floor, at least x for pipeline and python
+# (None: no target), at most MiB of peak memory.
+TARGETS = {
+    "w1": {"floor": 1.08, "pipeline": 1.8, "python": 2.7, "peak": 10},
+    "w2": {"floor": 1.08, "pipeline": 1.8, "python": 2.7, "peak": 10},
+    "w3": {"floor": 1.10, "pipeline": 5.0},
+}
+# No shape may cost more than this many times the ordinary list, per byte.
+SHAPE_LIMIT = 2.0
 
 
-def medians(work, workload):
-    times = {}
-    for path in glob.glob(os.path.join(work, f"{workload}.*.json")):
-        for result in json.load(open(path))["results"]:
-            times.setdefault(result["command"], []).extend(result["times"])
-    return {name: statistics.median(t) for name, t in times.items()}, times
+def quartiles(values):
+    if len(values) < 2:
+        return values[0], values[0], values[0]
+    q1, q2, q3 = statistics.quantiles(values, n=4, method="inclusive")
+    return q1, q2, q3
+
+
+def paired(times, numerator, denominator):
+    return quartiles([a / b for a, b in
+                      zip(times[numerator], times[denominator])])
 
 
 def read_table(path):
@@ -35,47 +46,78 @@ def read_table(path):
     return table
 
 
+def show(ratio):
+    q1, q2, q3 = ratio
+    return f"{q2:.2f}x ({q1:.2f}-{q3:.2f})"
+
+
 def verdict(ok):
     return "met" if ok else "MISSED"
 
 
-def main():
-    work, workloads = sys.argv[1], sys.argv[2:]
+def workload_tables(work, workloads):
     peaks = read_table(os.path.join(work, "peaks"))
     lines = read_table(os.path.join(work, "lines"))
-    print("| workload | lines out | command | median ms | proxysort faster by"
-          " | peak MiB |")
+    print("| workload | lines out | command | median ms | vs proxysort,"
+          " paired | peak MiB |")
     print("|---|---:|---|---:|---:|---:|")
     checks = []
     for workload in workloads:
-        median, times = medians(work, workload)
-        tool = median["proxysort"]
+        times = json.load(open(os.path.join(work, f"{workload}.json")))
         for name in NAMES:
-            ratio = median[name] / tool
+            ratio = paired(times, name, "proxysort")
             peak = peaks[(workload, name)] / 1024
             print(f"| {workload} | {lines[(workload,)]} | {name} "
-                  f"| {median[name] * 1000:.1f} | {ratio:.2f}x | {peak:.1f} |")
-        target = TARGETS.get(workload)
-        if target is None:
-            continue
-        pipe, python, floor, memory = target
-        pipe_ratio = median["pipeline"] / tool
-        checks.append(f"{workload}: {pipe_ratio:.2f}x faster than the pipeline"
-                      f" (target {pipe}x) {verdict(pipe_ratio >= pipe)}")
-        if python:
-            ratio = median["python"] / tool
-            checks.append(f"{workload}: {ratio:.2f}x faster than Python"
-                          f" (target {python}x) {verdict(ratio >= python)}")
-        if floor:
-            ratio = tool / median["floor"]
-            checks.append(f"{workload}: {ratio:.2f}x the floor's time"
-                          f" (target at most {floor}x) {verdict(ratio <= floor)}")
-        if memory:
+                  f"| {statistics.median(times[name]) * 1000:.1f} "
+                  f"| {show(ratio)} | {peak:.1f} |")
+        target = TARGETS.get(workload, {})
+        if "floor" in target:
+            ratio = paired(times, "proxysort", "floor")
+            checks.append(f"{workload}: proxysort takes {show(ratio)} the "
+                          f"floor's time (target at most {target['floor']}x)"
+                          f" {verdict(ratio[1] <= target['floor'])}")
+        for peer in ("pipeline", "python"):
+            if peer in target:
+                ratio = paired(times, peer, "proxysort")
+                checks.append(f"{workload}: {peer} takes {show(ratio)} "
+                              f"proxysort's time (target at least "
+                              f"{target[peer]}x) "
+                              f"{verdict(ratio[1] >= target[peer])}")
+        if "peak" in target:
             peak = peaks[(workload, "proxysort")] / 1024
-            checks.append(f"{workload}: peak {peak:.1f} MiB"
-                          f" (target at most {memory}) {verdict(peak <= memory)}")
-        runs = len(times["proxysort"])
-        checks.append(f"{workload}: {runs} runs of each command")
+            checks.append(f"{workload}: peak {peak:.1f} MiB (target at most "
+                          f"{target['peak']}) {verdict(peak <= target['peak'])}")
+        checks.append(f"{workload}: {len(times['proxysort'])} rounds")
+    return checks
+
+
+def shape_table(work, megabytes):
+    median = {}
+    for shape in SHAPES:
+        times = json.load(open(os.path.join(work, f"shape-{shape}.json")))
+        median[shape] = statistics.median(times["proxysort"])
+    print(f"\n| shape ({megabytes} MiB) | median ms | MB/s | time per byte"
+          " vs list |")
+    print("|---|---:|---:|---:|")
+    checks = []
+    for shape in SHAPES:
+        ratio = median[shape] / median["list"]
+        megabytes_per_second = megabytes * 1.048576 / median[shape]
+        print(f"| {shape} | {median[shape] * 1000:.1f} "
+              f"| {megabytes_per_second:.0f} | {ratio:.2f}x |")
+        if ratio > SHAPE_LIMIT:
+            checks.append(f"shape {shape}: {ratio:.2f}x the list's time "
+                          f"(target at most {SHAPE_LIMIT}x) MISSED")
+    if not checks:
+        checks.append(f"shapes: none above {SHAPE_LIMIT}x the list's time"
+                      " per byte, met")
+    return checks
+
+
+def main():
+    work, megabytes, workloads = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+    checks = workload_tables(work, workloads)
+    checks += shape_table(work, megabytes)
     print()
     for line in checks:
         print(line)

@@ -37,14 +37,31 @@ const char* findPortColon(const char* text) {
   return colon;
 }
 
-// Compares just as many characters as the group has digits; the text's end
-// stops the comparison as a mismatch.
-bool portMatches(const char* port, std::string_view digits) {
-  for (const char digit : digits) {
-    if (*port++ != digit) return false;
+// The test of a port text against a group's digits: the first four bytes
+// after the port colon, masked to as many as the group has digits, in one
+// comparison. The text's zero byte, and the table's padding after the last
+// one, make those four bytes always readable, and a short text never matches.
+class PortTest {
+ public:
+  explicit PortTest(std::string_view digits) {
+    unsigned char pattern[4] = {};
+    unsigned char mask[4] = {};
+    const std::size_t size = digits.size() < 4 ? digits.size() : 4;
+    std::memcpy(pattern, digits.data(), size);
+    std::memset(mask, 0xFF, size);
+    std::memcpy(&pattern_, pattern, 4);
+    std::memcpy(&mask_, mask, 4);
   }
-  return true;
-}
+  bool matches(const char* port) const {
+    std::uint32_t text;
+    std::memcpy(&text, port, sizeof text);
+    return (text & mask_) == pattern_;
+  }
+
+ private:
+  std::uint32_t pattern_;
+  std::uint32_t mask_;
+};
 
 constexpr std::uint64_t kMaxField = std::numeric_limits<std::int32_t>::max();
 
@@ -58,9 +75,10 @@ std::uint64_t longFieldValue(const char* begin, const char* end) {
   return number;
 }
 
-// Reads a run of digits from `at` into `value`, leaving `at` on the byte
-// after it; an empty run is 0. False for a value above 2,147,483,647.
-bool readField(const char*& at, std::int32_t& value) {
+// Reads a run of digits from `at` into `value`, a byte at a time, leaving
+// `at` on the byte after it; an empty run is 0. False for a value above
+// 2,147,483,647.
+bool readDigits(const char*& at, std::int32_t& value) {
   const char* const begin = at;
   std::uint64_t number = 0;
   for (std::uint32_t digit;
@@ -72,6 +90,36 @@ bool readField(const char*& at, std::int32_t& value) {
   if (number > kMaxField) return false;
   value = static_cast<std::int32_t>(number);
   return true;
+}
+
+// The value of the eight decimal digits in `digits` (bytes 0 to 9, first
+// digit in the lowest byte), with two multiplications instead of eight.
+std::uint32_t eightDigitValue(std::uint64_t digits) {
+  digits = digits * 10 + (digits >> 8);  // pairs of digits
+  return static_cast<std::uint32_t>(
+      ((digits & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
+       ((digits >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >>
+      32);
+}
+
+// As readDigits. A field of up to seven digits, the usual kind, is read
+// from one word without a branch per digit; its value cannot exceed the
+// limit.
+bool readField(const char*& at, std::int32_t& value) {
+  if constexpr (kWordScan) {
+    const std::uint64_t word = loadWord(at);
+    const std::uint64_t others = bytesBelow(word, '0') | bytesAbove(word, '9');
+    if (others != 0) {
+      const int size = firstMarked(others);
+      at += size;
+      // Moved up so that the digits are the last of eight, zeros before.
+      value = size == 0 ? 0
+                        : static_cast<std::int32_t>(eightDigitValue(
+                              (word & 0x0F0F0F0F0F0F0F0F) << (64 - 8 * size)));
+      return true;
+    }
+  }
+  return readDigits(at, value);
 }
 
 // Reads the address from `at` up to `end`, where a byte that is not a digit
@@ -88,39 +136,16 @@ bool readAddressBefore(const char* at, const char* end, AddressRecord& record) {
   return true;
 }
 
-// Slots that no group takes are visited by every group; the first visit
-// notes where the port colon is, so the others need not search again.
-constexpr std::uint16_t kNoPortColon = kNoNote - 1;
-
-const char* notedPortColon(EntryTable& table, int index) {
-  const char* const slot = table.slot(index);
-  std::uint16_t& note = table.note(index);
-  if (note == kNoNote) {
-    const char* colon = findPortColon(slot);
-    note = colon == nullptr ? kNoPortColon
-                            : static_cast<std::uint16_t>(colon - slot);
-  }
-  return note == kNoPortColon ? nullptr : slot + note;
-}
-
 }  // namespace
-
-bool readAddress(std::string_view text, AddressRecord& record) {
-  // A copy ended by a colon, as the address is in a slot.
-  if (text.size() > kMaxTokenBytes) return false;
-  char copy[kMaxTokenBytes + 1];
-  std::memcpy(copy, text.data(), text.size());
-  copy[text.size()] = ':';
-  return readAddressBefore(copy, copy + text.size(), record);
-}
 
 void collectGroup(EntryTable& table, int lastSlot, const PortGroup& group,
                   RecordTable& records) {
+  const PortTest port(group.digits);
   for (int i = 0; i <= lastSlot; ++i) {
     EntrySlot slot = table.slot(i);
     if (isEmpty(slot)) continue;
-    const char* colon = notedPortColon(table, i);
-    if (colon == nullptr || !portMatches(colon + 1, group.digits)) continue;
+    const char* colon = findPortColon(slot);
+    if (colon == nullptr || !port.matches(colon + 1)) continue;
     AddressRecord record;
     if (readAddressBefore(slot, colon, record)) records.add(record);
     empty(slot);

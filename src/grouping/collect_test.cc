@@ -24,15 +24,21 @@ struct ReadCase {
   std::optional<AddressRecord> record;
 };
 
-class ReadAddressTest : public ::testing::TestWithParam<ReadCase> {};
+class ReadAddressTest : public ::testing::TestWithParam<ReadCase> {
+ protected:
+  EntryTable table_;
+  RecordTable records_;
+};
 
+// The address before a matching port becomes the record, or nothing.
 TEST_P(ReadAddressTest, ReadsFourDecimalFields) {
-  AddressRecord record;
-  const bool ok = readAddress(GetParam().text, record);
-  ASSERT_EQ(ok, GetParam().record.has_value());
-  if (ok) {
-    EXPECT_EQ(record, *GetParam().record);
+  std::stringbuf in(std::string(GetParam().text) + ":80");
+  collectGroup(table_, loadEntries(in, table_), kGroups[1], records_);
+  ASSERT_EQ(records_.count(), GetParam().record.has_value() ? 1 : 0);
+  if (GetParam().record) {
+    EXPECT_EQ(*records_.begin(), *GetParam().record);
   }
+  EXPECT_TRUE(isEmpty(table_.slot(0))) << "a matching entry is always taken";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -47,6 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
                  AddressRecord{111, 222, 333, 444}},
         ReadCase{"LargestField", "2147483647.0.0.2147483647",
                  AddressRecord{2147483647, 0, 0, 2147483647}},
+        ReadCase{"SevenDigitFields", "9999999.0000010.1234567.7654321",
+                 AddressRecord{9999999, 10, 1234567, 7654321}},
+        ReadCase{"EightDigitFields", "12345678.00000001.99999999.0",
+                 AddressRecord{12345678, 1, 99999999, 0}},
         ReadCase{"ManyLeadingZeros", "00000000000000000001.2.3.4",
                  AddressRecord{1, 2, 3, 4}},
         ReadCase{"FieldTooLarge", "2147483648.0.0.0", std::nullopt},

@@ -21,10 +21,4 @@ void RecordTable::layOut(std::byte* storage) {
   scratch_ = reinterpret_cast<std::uint32_t*>(storage + kRecordBytes);
 }
 
-bool RecordTable::add(const AddressRecord& record) {
-  if (count_ == kRecordCapacity) return false;
-  records_[count_++] = record;
-  return true;
-}
-
 }  // namespace proxysort

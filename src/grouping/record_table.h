@@ -36,7 +36,11 @@ class RecordTable {
   explicit RecordTable(std::byte* storage);
 
   // Appends `record`; returns false, changing nothing, when the table is full.
-  bool add(const AddressRecord& record);
+  bool add(const AddressRecord& record) {
+    if (count_ == kRecordCapacity) return false;
+    records_[count_++] = record;
+    return true;
+  }
   void clear() { count_ = 0; }
 
   int count() const { return count_; }

@@ -4,13 +4,11 @@ namespace proxysort {
 
 namespace {
 constexpr std::size_t kStartBytes = sizeof(std::uint32_t) * kEntryCapacity;
-constexpr std::size_t kNoteBytes = sizeof(std::uint16_t) * kEntryCapacity;
 constexpr std::size_t kTextBytes =
     static_cast<std::size_t>(kEntryCapacity) * kEntryWidth + kSlotPadding;
 }  // namespace
 
-const std::size_t EntryTable::kStorageBytes =
-    kStartBytes + kNoteBytes + kTextBytes;
+const std::size_t EntryTable::kStorageBytes = kStartBytes + kTextBytes;
 
 // new[] without an initializer leaves the pages untouched until used.
 EntryTable::EntryTable() : owned_(new std::byte[kStorageBytes]) {
@@ -21,8 +19,7 @@ EntryTable::EntryTable(std::byte* storage) { layOut(storage); }
 
 void EntryTable::layOut(std::byte* storage) {
   start_ = reinterpret_cast<std::uint32_t*>(storage);
-  note_ = reinterpret_cast<std::uint16_t*>(storage + kStartBytes);
-  text_ = reinterpret_cast<char*>(storage + kStartBytes + kNoteBytes);
+  text_ = reinterpret_cast<char*>(storage + kStartBytes);
 }
 
 void EntryTable::clear() {

@@ -24,9 +24,6 @@ inline constexpr int kSlotPadding = 8;
 // A slot whose first byte is zero is empty; emptying writes that zero.
 using EntrySlot = char*;
 
-// The value of every slot's note until a later stage sets it.
-inline constexpr std::uint16_t kNoNote = 0xFFFF;
-
 inline bool isEmpty(const char* slot) { return slot[0] == '\0'; }
 inline void empty(EntrySlot slot) { slot[0] = '\0'; }
 
@@ -48,9 +45,6 @@ class EntryTable {
   // Slot `index`, from 0 to slotCount() - 1; other indices are invalid.
   EntrySlot slot(int index) { return text_ + start_[index]; }
   int slotCount() const { return slots_; }
-  // A number kept with slot `index` (valid as for slot()) for the stages
-  // after loading to remember what they found in it; kNoNote when loaded.
-  std::uint16_t& note(int index) { return note_[index]; }
 
   // Forgets every slot and the token count; the storage is kept.
   void clear();
@@ -58,7 +52,6 @@ class EntryTable {
   // nothing, when all kEntryCapacity slots are in use.
   bool beginSlot() {
     if (slots_ == kEntryCapacity) return false;
-    note_[slots_] = kNoNote;
     start_[slots_++] = end_;
     return true;
   }
@@ -85,7 +78,6 @@ class EntryTable {
 
   std::unique_ptr<std::byte[]> owned_;
   std::uint32_t* start_;
-  std::uint16_t* note_;
   char* text_;
   std::uint32_t end_ = 0;
   int slots_ = 0;
