@@ -57,10 +57,11 @@ class ToolTest : public ::testing::Test {
   fs::path in() const { return work_ / "incoming.txt"; }
   fs::path out() const { return work_ / "New_proxy_list.txt"; }
 
-  int run(const std::string& arguments = "") {
+  // Runs the tool in the work folder; `prelude` is shell text run first.
+  int run(const std::string& arguments = "", const std::string& prelude = "") {
     const std::string command =
-        "cd " + quoted(work_.string()) + " && " + toolCommand() + " " +
-        arguments + " >" + quoted((base_ / "stdout").string()) + " 2>" +
+        "cd " + quoted(work_.string()) + " && " + prelude + toolCommand() +
+        " " + arguments + " >" + quoted((base_ / "stdout").string()) + " 2>" +
         quoted((base_ / "stderr").string()) + " </dev/null";
     const int status = std::system(command.c_str());
     stdout_ = readFile(base_ / "stdout");
@@ -72,6 +73,15 @@ class ToolTest : public ::testing::Test {
   void expectMessageAbout(const std::string& file) {
     EXPECT_EQ(stderr_.rfind("proxysort: " + file + ": ", 0), 0u) << stderr_;
     EXPECT_EQ(stderr_.find('\n'), stderr_.size() - 1) << stderr_;
+  }
+  // The message line number `index` (from 0), without its line end.
+  std::string messageLine(int index) const {
+    std::istringstream lines(stderr_);
+    std::string line;
+    for (int i = 0; i <= index; ++i) {
+      if (!std::getline(lines, line)) return "";
+    }
+    return line;
   }
 
   fs::path base_;
@@ -145,19 +155,16 @@ INSTANTIATE_TEST_SUITE_P(
                                 "192.0.2.7:1080 x:80 1.2.3.4"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ToolTest, UnreadableInputKeepsOldList) {
-  fs::create_directory(in());
-  writeFile(out(), "192.0.2.1:80\r\n");
-  EXPECT_EQ(run(), 1);
-  expectMessageAbout("incoming.txt");
-  EXPECT_EQ(readFile(out()), "192.0.2.1:80\r\n");
-}
-
-TEST_F(ToolTest, UnreadableInputCreatesNoList) {
+TEST_F(ToolTest, UnreadableInputKeepsOldListAndCreatesNone) {
   fs::create_directory(in());
   EXPECT_EQ(run(), 1);
   expectMessageAbout("incoming.txt");
   EXPECT_FALSE(fs::exists(out()));
+
+  writeFile(out(), "192.0.2.1:80\r\n");
+  EXPECT_EQ(run(), 1);
+  expectMessageAbout("incoming.txt");
+  EXPECT_EQ(readFile(out()), "192.0.2.1:80\r\n");
 }
 
 TEST_F(ToolTest, FolderInPlaceOfListFails) {
@@ -193,6 +200,34 @@ std::string numberedList(int count) {
   return text;
 }
 
+// A write refused partway through a line (here by a file size limit of 512
+// bytes) leaves only whole lines, and says why.
+TEST_F(ToolTest, FailedWriteLeavesWholeLinesOnly) {
+  writeFile(in(), numberedEntries(200));
+  // SIGXFSZ ignored, so the write fails with EFBIG instead of killing it.
+  EXPECT_EQ(run("", "trap '' XFSZ; ulimit -f 1; "), 1);
+  EXPECT_EQ(stderr_, "proxysort: New_proxy_list.txt: File too large\n");
+  const std::string list = readFile(out());
+  const std::string whole = numberedList(200);
+  ASSERT_LE(list.size(), 512u);
+  EXPECT_GT(list.size(), 400u) << "lines before the limit are kept";
+  EXPECT_EQ(list, whole.substr(0, list.size()));
+  EXPECT_EQ(list.substr(list.size() - 2), "\r\n");
+}
+
+// Both problems are shown, one a line: the user learns of the dropped
+// entries without first having to fix the list.
+TEST_F(ToolTest, OverCapacityAndUnwritableListBothReported) {
+  writeFile(in(), numberedEntries(100'001));
+  fs::create_directory(out());
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(messageLine(0).rfind("proxysort: New_proxy_list.txt: ", 0), 0u)
+      << stderr_;
+  EXPECT_EQ(messageLine(1),
+            "proxysort: incoming.txt: holds 100001 entries; only the first "
+            "99999 were read");
+  EXPECT_EQ(messageLine(2), "") << stderr_;
+}
 TEST_F(ToolTest, FullCapacityIsProcessed) {
   writeFile(in(), numberedEntries(99'999));
   EXPECT_EQ(run(), 0);
