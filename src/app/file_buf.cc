@@ -116,9 +116,10 @@ std::streamsize FileBuf::xsputn(const char* bytes, std::streamsize size) {
     } else {
       if (put == 0) errno = EIO;
       fail();
-      // A cut line could read as another, valid address. A file that cannot
-      // be cut (a device) took nothing, so nothing is lost by trying.
-      if (done > 0) cutFile(file_, size_);
+      // A cut line could read as another, valid address. Cut even when the
+      // call took nothing: a failed call may still have written part (as
+      // Wine's does). A file that cannot be cut (a device) keeps nothing.
+      cutFile(file_, size_);
       return 0;
     }
   }

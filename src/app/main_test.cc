@@ -81,6 +81,8 @@ class ToolTest : public ::testing::Test {
     for (int i = 0; i <= index; ++i) {
       if (!std::getline(lines, line)) return "";
     }
+    // Windows writes its standard error with CR LF.
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
   }
 
@@ -206,7 +208,11 @@ TEST_F(ToolTest, FailedWriteLeavesWholeLinesOnly) {
   writeFile(in(), numberedEntries(200));
   // SIGXFSZ ignored, so the write fails with EFBIG instead of killing it.
   EXPECT_EQ(run("", "trap '' XFSZ; ulimit -f 1; "), 1);
-  EXPECT_EQ(stderr_, "proxysort: New_proxy_list.txt: File too large\n");
+  expectMessageAbout("New_proxy_list.txt");
+  // Under Wine the system's reason reads "Invalid argument".
+  if (!emulated()) {
+    EXPECT_NE(stderr_.find("File too large"), std::string::npos) << stderr_;
+  }
   const std::string list = readFile(out());
   const std::string whole = numberedList(200);
   ASSERT_LE(list.size(), 512u);
