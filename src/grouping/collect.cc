@@ -65,61 +65,17 @@ class PortTest {
 
 constexpr std::uint64_t kMaxField = std::numeric_limits<std::int32_t>::max();
 
-// The value of a run of digits too long to add up in 64 bits, or more than
-// kMaxField when it exceeds that.
-std::uint64_t longFieldValue(const char* begin, const char* end) {
-  while (begin != end && *begin == '0') ++begin;  // leading zeros vanish
-  if (end - begin > 10) return kMaxField + 1;
-  std::uint64_t number = 0;
-  for (; begin != end; ++begin) number = number * 10 + (*begin - '0');
-  return number;
-}
-
-// Reads a run of digits from `at` into `value`, a byte at a time, leaving
-// `at` on the byte after it; an empty run is 0. False for a value above
-// 2,147,483,647.
-bool readDigits(const char*& at, std::int32_t& value) {
-  const char* const begin = at;
+// Reads a run of digits from `at` into `value`, leaving `at` on the byte
+// after it; an empty run is 0. False for a value above 2,147,483,647.
+bool readField(const char*& at, std::int32_t& value) {
   std::uint64_t number = 0;
   for (std::uint32_t digit;
        (digit = static_cast<unsigned char>(*at) - '0') <= 9; ++at) {
     number = number * 10 + digit;
+    if (number > kMaxField) return false;
   }
-  // Nineteen digits always fit; more may have wrapped around.
-  if (at - begin > 19) number = longFieldValue(begin, at);
-  if (number > kMaxField) return false;
   value = static_cast<std::int32_t>(number);
   return true;
-}
-
-// The value of the eight decimal digits in `digits` (bytes 0 to 9, first
-// digit in the lowest byte), with two multiplications instead of eight.
-std::uint32_t eightDigitValue(std::uint64_t digits) {
-  digits = digits * 10 + (digits >> 8);  // pairs of digits
-  return static_cast<std::uint32_t>(
-      ((digits & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
-       ((digits >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >>
-      32);
-}
-
-// As readDigits. A field of up to seven digits, the usual kind, is read
-// from one word without a branch per digit; its value cannot exceed the
-// limit.
-bool readField(const char*& at, std::int32_t& value) {
-  if constexpr (kWordScan) {
-    const std::uint64_t word = loadWord(at);
-    const std::uint64_t others = bytesBelow(word, '0') | bytesAbove(word, '9');
-    if (others != 0) {
-      const int size = firstMarked(others);
-      at += size;
-      // Moved up so that the digits are the last of eight, zeros before.
-      value = size == 0 ? 0
-                        : static_cast<std::int32_t>(eightDigitValue(
-                              (word & 0x0F0F0F0F0F0F0F0F) << (64 - 8 * size)));
-      return true;
-    }
-  }
-  return readDigits(at, value);
 }
 
 // Reads the address from `at` up to `end`, where a byte that is not a digit

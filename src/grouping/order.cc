@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 
 namespace proxysort {
@@ -48,65 +47,34 @@ void toDescendingOffsets(Counts& counts) {
   }
 }
 
-// Keys kept in the first quarter of the records' own storage, which holds
-// four keys per record: one scratch array less to fault in. Bytes are
-// copied, so the records' storage is only ever read and written as bytes.
-class KeysInRecords {
- public:
-  explicit KeysInRecords(AddressRecord* records)
-      : bytes_(reinterpret_cast<unsigned char*>(records)) {}
-  std::uint32_t get(int i) const {
-    std::uint32_t key;
-    std::memcpy(&key, bytes_ + sizeof key * i, sizeof key);
-    return key;
-  }
-  void set(int i, std::uint32_t key) {
-    std::memcpy(bytes_ + sizeof key * i, &key, sizeof key);
-  }
-
- private:
-  unsigned char* bytes_;
-};
-
-template <typename From, typename To>
-void scatter(const From& from, int count, int byte,
-             std::array<int, 256>& offset, To& to) {
+void scatter(const std::uint32_t* from, int count, int byte,
+             std::array<int, 256>& offset, std::uint32_t* to) {
   for (int i = 0; i < count; ++i) {
-    const std::uint32_t key = from.get(i);
-    to.set(offset[digit(key, byte)]++, key);
+    to[offset[digit(from[i], byte)]++] = from[i];
   }
 }
-
-struct KeyArray {
-  std::uint32_t get(int i) const { return keys[i]; }
-  void set(int i, std::uint32_t key) { keys[i] = key; }
-  std::uint32_t* keys;
-};
 
 // Plain IPv4 addresses fit one 32-bit key each, whose order is the records'
 // order. A stable pass per key byte, lowest first, sorts them without a
 // single comparison; the last pass writes the records back.
-void orderAsKeys(RecordTable& records, std::uint32_t* scratch) {
+void orderAsKeys(RecordTable& records) {
   const int count = records.count();
   AddressRecord* const record = records.begin();
-  KeysInRecords packed(record);
-  KeyArray spare{scratch};
+  std::uint32_t* const keys = records.scratch();
+  std::uint32_t* const spare = keys + kRecordCapacity;
   Counts counts{};
-  // Key i overwrites bytes of record i / 4, which has been read by then.
   for (int i = 0; i < count; ++i) {
-    const std::uint32_t key = packKey(record[i]);
-    packed.set(i, key);
+    keys[i] = packKey(record[i]);
     for (int byte = 0; byte < kKeyBytes; ++byte) {
-      ++counts[byte][digit(key, byte)];
+      ++counts[byte][digit(keys[i], byte)];
     }
   }
   toDescendingOffsets(counts);
-  scatter(packed, count, 0, counts[0], spare);
-  scatter(spare, count, 1, counts[1], packed);
-  scatter(packed, count, 2, counts[2], spare);
-  // The packed keys are spent, so the records may take their bytes back.
+  scatter(keys, count, 0, counts[0], spare);
+  scatter(spare, count, 1, counts[1], keys);
+  scatter(keys, count, 2, counts[2], spare);
   for (int i = 0; i < count; ++i) {
-    record[counts[3][digit(scratch[i], 3)]++] = unpackKey(scratch[i]);
+    record[counts[3][digit(spare[i], 3)]++] = unpackKey(spare[i]);
   }
 }
 
@@ -114,7 +82,7 @@ void orderAsKeys(RecordTable& records, std::uint32_t* scratch) {
 
 void orderGroup(RecordTable& records) {
   if (allFieldsAreBytes(records)) {
-    orderAsKeys(records, records.scratch());
+    orderAsKeys(records);
   } else {
     std::sort(records.begin(), records.end(), std::greater<>());
   }

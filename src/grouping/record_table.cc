@@ -4,7 +4,8 @@ namespace proxysort {
 
 namespace {
 constexpr std::size_t kRecordBytes = sizeof(AddressRecord) * kRecordCapacity;
-constexpr std::size_t kScratchBytes = sizeof(std::uint32_t) * kRecordCapacity;
+constexpr std::size_t kScratchBytes =
+    2 * sizeof(std::uint32_t) * kRecordCapacity;
 }  // namespace
 
 const std::size_t RecordTable::kStorageBytes = kRecordBytes + kScratchBytes;

@@ -49,7 +49,8 @@ class RecordTable {
   const AddressRecord* begin() const { return records_; }
   const AddressRecord* end() const { return records_ + count_; }
 
-  // Room for one 32-bit number per record, for the ordering stage's use.
+  // Room for two 32-bit numbers per record (2 * kRecordCapacity), for the
+  // ordering stage's use.
   std::uint32_t* scratch() { return scratch_; }
 
  private:

@@ -74,6 +74,8 @@ bool Tokenizer::feed(std::string_view bytes) {
 // The first byte at or below the space in [at, end), or `end`. Tokens are
 // mostly plain bytes, so it tests eight at a time while eight remain.
 const char* skipPlain(const char* at, const char* end) {
+  // Runs of zero bytes stop at once, without a word's work per byte.
+  if (at != end && !isPlain(*at)) return at;
   if constexpr (kWordScan) {
     for (; end - at >= 8; at += 8) {
       const std::uint64_t low = bytesBelow(loadWord(at), ' ' + 1);
