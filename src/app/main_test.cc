@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "testing/named_row.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -124,12 +126,7 @@ TEST_F(ToolTest, MissingInputIsCreatedEmpty) {
   EXPECT_EQ(stderr_, "");
 }
 
-struct EmptyCase {
-  const char* name;
-  // Shows the row's name, not its bytes, in test listings.
-  friend void PrintTo(const EmptyCase& row, std::ostream* os) {
-    *os << row.name;
-  }
+struct EmptyCase : proxysort::NamedRow {
   std::string input;
 };
 
@@ -147,15 +144,15 @@ TEST_P(EmptyListTest, GivesEmptyListAndSuccess) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, EmptyListTest,
-    ::testing::Values(EmptyCase{"Empty", ""},
-                      EmptyCase{"OnlyWhiteSpace", " \r\n\t\v\f\n\n"},
-                      EmptyCase{"OnlyEndMark", "\x1a"},
-                      EmptyCase{"EndMarkBeforeEntries",
+    ::testing::Values(EmptyCase{{"Empty"}, ""},
+                      EmptyCase{{"OnlyWhiteSpace"}, " \r\n\t\v\f\n\n"},
+                      EmptyCase{{"OnlyEndMark"}, "\x1a"},
+                      EmptyCase{{"EndMarkBeforeEntries"},
                                 "\x1a"
                                 "192.0.2.7:80\n"},
-                      EmptyCase{"NoMatchingEntry",
+                      EmptyCase{{"NoMatchingEntry"},
                                 "192.0.2.7:1080 x:80 1.2.3.4"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    proxysort::RowName());
 
 TEST_F(ToolTest, UnreadableInputKeepsOldListAndCreatesNone) {
   fs::create_directory(in());

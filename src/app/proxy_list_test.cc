@@ -6,6 +6,7 @@
 #include <string>
 
 #include "intake/loader.h"
+#include "testing/named_row.h"
 
 namespace proxysort {
 namespace {
@@ -21,12 +22,7 @@ std::string sortList(const std::string& input) {
   return out.str();
 }
 
-struct ListCase {
-  const char* name;
-  // Shows the row's name, not its bytes, in test listings.
-  friend void PrintTo(const ListCase& row, std::ostream* os) {
-    *os << row.name;
-  }
+struct ListCase : NamedRow {
   std::string input;
   std::string expected;
 };
@@ -40,26 +36,26 @@ TEST_P(ProxyListTest, WritesGroupsInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Lists, ProxyListTest,
     ::testing::Values(
-        ListCase{"Empty", "", ""},
-        ListCase{"NothingMatches", "192.0.2.7:1080 abc:80 192.0.2.8", ""},
-        ListCase{"GroupsThenAddresses",
+        ListCase{{"Empty"}, "", ""},
+        ListCase{{"NothingMatches"}, "192.0.2.7:1080 abc:80 192.0.2.8", ""},
+        ListCase{{"GroupsThenAddresses"},
                  "192.0.2.7:3128 198.51.100.1:80 192.0.2.9:8080 "
                  "192.0.2.8:8080",
                  "192.0.2.9:8080\r\n192.0.2.8:8080\r\n198.51.100.1:80\r\n"
                  "192.0.2.7:3128\r\n"},
-        ListCase{"GroupsOwnSuffix",
+        ListCase{{"GroupsOwnSuffix"},
                  "1.1.1.1:80800 2.2.2.2:8000 3.3.3.3:31280@x",
                  "1.1.1.1:8080\r\n2.2.2.2:80\r\n3.3.3.3:3128\r\n"},
-        ListCase{"LeadingZerosDropped", "010.001.000.009:80",
-                 "10.1.0.9:80\r\n"},
-        ListCase{"DuplicatesBothWritten",
+        ListCase{
+            {"LeadingZerosDropped"}, "010.001.000.009:80", "10.1.0.9:80\r\n"},
+        ListCase{{"DuplicatesBothWritten"},
                  "192.0.2.7:80@a 192.0.2.7:80@b 192.0.2.7:80",
                  "192.0.2.7:80\r\n192.0.2.7:80\r\n192.0.2.7:80\r\n"},
-        ListCase{"UnreadableAddressesDropped",
+        ListCase{{"UnreadableAddressesDropped"},
                  "5.6:80 111.222.333.444:8080 1..2.3:80 :8080",
                  "111.222.333.444:8080\r\n1.0.2.3:80\r\n"},
-        ListCase{"ScreenedBeforeGrouping", "192.0.2.7@x:80 a.b.c.d:80", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+        ListCase{{"ScreenedBeforeGrouping"}, "192.0.2.7@x:80 a.b.c.d:80", ""}),
+    RowName());
 
 TEST(ProxyList, OwnOutputComesBackUnchanged) {
   const std::string first = sortList(

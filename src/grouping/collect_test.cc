@@ -7,6 +7,7 @@
 #include <string>
 
 #include "intake/loader.h"
+#include "testing/named_row.h"
 
 namespace proxysort {
 namespace {
@@ -14,12 +15,7 @@ namespace {
 const PortGroup kGroups[] = {
     {"8080", ":8080"}, {"80", ":80"}, {"3128", ":3128"}};
 
-struct ReadCase {
-  const char* name;
-  // Shows the row's name, not its bytes, in test listings.
-  friend void PrintTo(const ReadCase& row, std::ostream* os) {
-    *os << row.name;
-  }
+struct ReadCase : NamedRow {
   const char* text;
   std::optional<AddressRecord> record;
 };
@@ -44,40 +40,41 @@ TEST_P(ReadAddressTest, ReadsFourDecimalFields) {
 INSTANTIATE_TEST_SUITE_P(
     Addresses, ReadAddressTest,
     ::testing::Values(
-        ReadCase{"Plain", "192.0.2.7", AddressRecord{192, 0, 2, 7}},
-        ReadCase{"LeadingZerosVanish", "010.001.000.009",
+        ReadCase{{"Plain"}, "192.0.2.7", AddressRecord{192, 0, 2, 7}},
+        ReadCase{{"LeadingZerosVanish"},
+                 "010.001.000.009",
                  AddressRecord{10, 1, 0, 9}},
-        ReadCase{"EmptyFieldIsZero", "1..2.3", AddressRecord{1, 0, 2, 3}},
-        ReadCase{"AllFieldsEmpty", "...", AddressRecord{0, 0, 0, 0}},
-        ReadCase{"FieldsAbove255Kept", "111.222.333.444",
+        ReadCase{{"EmptyFieldIsZero"}, "1..2.3", AddressRecord{1, 0, 2, 3}},
+        ReadCase{{"AllFieldsEmpty"}, "...", AddressRecord{0, 0, 0, 0}},
+        ReadCase{{"FieldsAbove255Kept"},
+                 "111.222.333.444",
                  AddressRecord{111, 222, 333, 444}},
-        ReadCase{"LargestField", "2147483647.0.0.2147483647",
+        ReadCase{{"LargestField"},
+                 "2147483647.0.0.2147483647",
                  AddressRecord{2147483647, 0, 0, 2147483647}},
-        ReadCase{"SevenDigitFields", "9999999.0000010.1234567.7654321",
+        ReadCase{{"SevenDigitFields"},
+                 "9999999.0000010.1234567.7654321",
                  AddressRecord{9999999, 10, 1234567, 7654321}},
-        ReadCase{"EightDigitFields", "12345678.00000001.99999999.0",
+        ReadCase{{"EightDigitFields"},
+                 "12345678.00000001.99999999.0",
                  AddressRecord{12345678, 1, 99999999, 0}},
-        ReadCase{"ManyLeadingZeros", "00000000000000000001.2.3.4",
+        ReadCase{{"ManyLeadingZeros"},
+                 "00000000000000000001.2.3.4",
                  AddressRecord{1, 2, 3, 4}},
-        ReadCase{"FieldTooLarge", "2147483648.0.0.0", std::nullopt},
-        ReadCase{"LastFieldTooLarge", "1.2.3.99999999999999999999",
-                 std::nullopt},
-        ReadCase{"TwoDots", "5.6.7", std::nullopt},
-        ReadCase{"OneField", "123", std::nullopt},
-        ReadCase{"Empty", "", std::nullopt},
-        ReadCase{"FourDots", "1.2.3.4.5", std::nullopt},
-        ReadCase{"ColonInside", "1.2.3.4:x", std::nullopt},
-        ReadCase{"Letter", "1.2.3.a", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+        ReadCase{{"FieldTooLarge"}, "2147483648.0.0.0", std::nullopt},
+        ReadCase{
+            {"LastFieldTooLarge"}, "1.2.3.99999999999999999999", std::nullopt},
+        ReadCase{{"TwoDots"}, "5.6.7", std::nullopt},
+        ReadCase{{"OneField"}, "123", std::nullopt},
+        ReadCase{{"Empty"}, "", std::nullopt},
+        ReadCase{{"FourDots"}, "1.2.3.4.5", std::nullopt},
+        ReadCase{{"ColonInside"}, "1.2.3.4:x", std::nullopt},
+        ReadCase{{"Letter"}, "1.2.3.a", std::nullopt}),
+    RowName());
 
 // Which group takes a token when the groups run in output order, and what
 // it records; group -1 for none.
-struct GroupCase {
-  const char* name;
-  // Shows the row's name, not its bytes, in test listings.
-  friend void PrintTo(const GroupCase& row, std::ostream* os) {
-    *os << row.name;
-  }
+struct GroupCase : NamedRow {
   const char* token;
   int group;
   AddressRecord record;
@@ -111,23 +108,23 @@ TEST_P(CollectGroupTest, FirstMatchingGroupTakesEntry) {
 INSTANTIATE_TEST_SUITE_P(
     Tokens, CollectGroupTest,
     ::testing::Values(
-        GroupCase{"Port8080", "192.0.2.7:8080", 0, {192, 0, 2, 7}},
-        GroupCase{"Port80", "192.0.2.7:80", 1, {192, 0, 2, 7}},
-        GroupCase{"Port3128", "192.0.2.7:3128", 2, {192, 0, 2, 7}},
-        GroupCase{"OtherPort", "192.0.2.7:1080", -1, {}},
-        GroupCase{"Port8000Is80", "192.0.2.7:8000", 1, {192, 0, 2, 7}},
-        GroupCase{"Port8081Is80", "192.0.2.7:8081", 1, {192, 0, 2, 7}},
-        GroupCase{"Port80800Is8080", "192.0.2.7:80800", 0, {192, 0, 2, 7}},
-        GroupCase{"Port808Is80", "192.0.2.7:808", 1, {192, 0, 2, 7}},
-        GroupCase{"ShortPort", "192.0.2.7:8", -1, {}},
-        GroupCase{"Port312", "192.0.2.7:312", -1, {}},
-        GroupCase{"Annotation", "192.0.2.7:80@text", 1, {192, 0, 2, 7}},
+        GroupCase{{"Port8080"}, "192.0.2.7:8080", 0, {192, 0, 2, 7}},
+        GroupCase{{"Port80"}, "192.0.2.7:80", 1, {192, 0, 2, 7}},
+        GroupCase{{"Port3128"}, "192.0.2.7:3128", 2, {192, 0, 2, 7}},
+        GroupCase{{"OtherPort"}, "192.0.2.7:1080", -1, {}},
+        GroupCase{{"Port8000Is80"}, "192.0.2.7:8000", 1, {192, 0, 2, 7}},
+        GroupCase{{"Port8081Is80"}, "192.0.2.7:8081", 1, {192, 0, 2, 7}},
+        GroupCase{{"Port80800Is8080"}, "192.0.2.7:80800", 0, {192, 0, 2, 7}},
+        GroupCase{{"Port808Is80"}, "192.0.2.7:808", 1, {192, 0, 2, 7}},
+        GroupCase{{"ShortPort"}, "192.0.2.7:8", -1, {}},
+        GroupCase{{"Port312"}, "192.0.2.7:312", -1, {}},
+        GroupCase{{"Annotation"}, "192.0.2.7:80@text", 1, {192, 0, 2, 7}},
         GroupCase{
-            "ColonAfterAtIgnored", "192.0.2.7:80@x:3128", 1, {192, 0, 2, 7}},
-        GroupCase{"AtRightAfterColon", "192.0.2.7:@8080", -1, {}},
-        GroupCase{"NoPort", "192.0.2.7:", -1, {}},
-        GroupCase{"LeadingZeros", "010.001.000.009:80", 1, {10, 1, 0, 9}}),
-    [](const auto& info) { return std::string(info.param.name); });
+            {"ColonAfterAtIgnored"}, "192.0.2.7:80@x:3128", 1, {192, 0, 2, 7}},
+        GroupCase{{"AtRightAfterColon"}, "192.0.2.7:@8080", -1, {}},
+        GroupCase{{"NoPort"}, "192.0.2.7:", -1, {}},
+        GroupCase{{"LeadingZeros"}, "010.001.000.009:80", 1, {10, 1, 0, 9}}),
+    RowName());
 
 // Matching entries whose address cannot be read are taken and dropped, so
 // no later group writes them either.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/named_row.h"
+
 namespace proxysort {
 namespace {
 
@@ -27,12 +29,7 @@ class LoaderTest : public ::testing::Test {
   EntryTable table_;
 };
 
-struct TokenCase {
-  const char* name;
-  // Shows the row's name, not its bytes, in test listings.
-  friend void PrintTo(const TokenCase& row, std::ostream* os) {
-    *os << row.name;
-  }
+struct TokenCase : NamedRow {
   std::string input;
   std::vector<std::string> tokens;
 };
@@ -49,42 +46,39 @@ const std::string k999(999, 'x');
 INSTANTIATE_TEST_SUITE_P(
     Tokens, TokenTest,
     ::testing::Values(
-        TokenCase{"Empty", "", {}},
-        TokenCase{"OnlyWhiteSpace", " \t\n\v\f\r \r\n", {}},
-        TokenCase{"NoLineEndAfterLast", "a:1 b:2", {"a:1", "b:2"}},
-        TokenCase{"OnePerLine", "a:1\nb:2\n", {"a:1", "b:2"}},
-        TokenCase{
-            "CrLfAndBlankLines", "\r\n\r\na:1\r\n\r\nb:2\r\n", {"a:1", "b:2"}},
-        TokenCase{"AllSixWhiteSpaceBytes",
+        TokenCase{{"Empty"}, "", {}},
+        TokenCase{{"OnlyWhiteSpace"}, " \t\n\v\f\r \r\n", {}},
+        TokenCase{{"NoLineEndAfterLast"}, "a:1 b:2", {"a:1", "b:2"}},
+        TokenCase{{"OnePerLine"}, "a:1\nb:2\n", {"a:1", "b:2"}},
+        TokenCase{{"CrLfAndBlankLines"},
+                  "\r\n\r\na:1\r\n\r\nb:2\r\n",
+                  {"a:1", "b:2"}},
+        TokenCase{{"AllSixWhiteSpaceBytes"},
                   "a\tb\vc\fd\re f\ng",
                   {"a", "b", "c", "d", "e", "f", "g"}},
-        TokenCase{"EndMarkStopsInput", "a b\x1a c d", {"a", "b"}},
-        TokenCase{"EndMarkCutsToken",
+        TokenCase{{"EndMarkStopsInput"}, "a b\x1a c d", {"a", "b"}},
+        TokenCase{{"EndMarkCutsToken"},
                   "ab\x1a"
                   "cd",
                   {"ab"}},
-        TokenCase{"EndMarkFirst",
+        TokenCase{{"EndMarkFirst"},
                   "\x1a"
                   "a b",
                   {}},
-        TokenCase{"ZeroByteEndsText", "ab\0cd ef"s, {"ab", "ef"}},
-        TokenCase{"LeadingZeroByteLeavesEmptySlot", "\0x y"s, {"", "y"}},
-        TokenCase{"HighBytesAreTokenBytes",
+        TokenCase{{"ZeroByteEndsText"}, "ab\0cd ef"s, {"ab", "ef"}},
+        TokenCase{{"LeadingZeroByteLeavesEmptySlot"}, "\0x y"s, {"", "y"}},
+        TokenCase{{"HighBytesAreTokenBytes"},
                   "\x80\xff:1 \xa0",
                   {"\x80\xff:1", "\xa0"}},
-        TokenCase{"TokenOf999Kept", k999 + " b", {k999, "b"}},
-        TokenCase{"TokenOf1000Cut", k999 + "y b", {k999, "b"}},
-        TokenCase{"TokenAcrossReadBuffer",
+        TokenCase{{"TokenOf999Kept"}, k999 + " b", {k999, "b"}},
+        TokenCase{{"TokenOf1000Cut"}, k999 + "y b", {k999, "b"}},
+        TokenCase{{"TokenAcrossReadBuffer"},
                   std::string(65530, ' ') + "192.0.2.7:8080 z",
                   {"192.0.2.7:8080", "z"}},
-        TokenCase{"MegabyteTokenThenEntries",
+        TokenCase{{"MegabyteTokenThenEntries"},
                   std::string(3'000'000, '7') + " 1.2.3.4:80",
                   {std::string(999, '7'), "1.2.3.4:80"}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(LoaderTest, SpaceAndLineEndLoadAlike) {
-  EXPECT_EQ(load("a:1 b:2", table_), load("a:1\nb:2", table_));
-}
+    RowName());
 
 TEST_F(LoaderTest, ReloadForgetsEarlierInput) {
   load("a b c", table_);

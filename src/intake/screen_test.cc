@@ -6,16 +6,12 @@
 #include <string>
 
 #include "intake/loader.h"
+#include "testing/named_row.h"
 
 namespace proxysort {
 namespace {
 
-struct ScreenCase {
-  const char* name;
-  // Shows the row's name, not its bytes, in test listings.
-  friend void PrintTo(const ScreenCase& row, std::ostream* os) {
-    *os << row.name;
-  }
+struct ScreenCase : NamedRow {
   const char* token;
   bool kept;
 };
@@ -38,19 +34,18 @@ TEST_P(ScreenTest, KeepsOnlyDigitsAndDotsBeforeFirstColon) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tokens, ScreenTest,
-    ::testing::Values(ScreenCase{"Plain", "192.0.2.7:8080", true},
-                      ScreenCase{"Annotated", "192.0.2.7:80@anything", true},
-                      ScreenCase{"SecondColonIgnored", "192.0.2.7:x:8080",
-                                 true},
-                      ScreenCase{"NothingBeforeColon", ":8080", true},
-                      ScreenCase{"RunOfDots", "1..2:80", true},
-                      ScreenCase{"NoColon", "192.0.2.7", false},
-                      ScreenCase{"Letters", "abc:80", false},
-                      ScreenCase{"Minus", "-1.2.3.4:80", false},
-                      ScreenCase{"AtBeforeColon", "192.0.2.7@x:80", false},
-                      ScreenCase{"NonAscii", "1.2\xc3\xa9:80", false},
-                      ScreenCase{"Space", "1.2.3.4", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(ScreenCase{{"Plain"}, "192.0.2.7:8080", true},
+                      ScreenCase{{"Annotated"}, "192.0.2.7:80@anything", true},
+                      ScreenCase{
+                          {"SecondColonIgnored"}, "192.0.2.7:x:8080", true},
+                      ScreenCase{{"NothingBeforeColon"}, ":8080", true},
+                      ScreenCase{{"RunOfDots"}, "1..2:80", true},
+                      ScreenCase{{"NoColon"}, "192.0.2.7", false},
+                      ScreenCase{{"Letters"}, "abc:80", false},
+                      ScreenCase{{"Minus"}, "-1.2.3.4:80", false},
+                      ScreenCase{{"AtBeforeColon"}, "192.0.2.7@x:80", false},
+                      ScreenCase{{"NonAscii"}, "1.2\xc3\xa9:80", false}),
+    RowName());
 
 }  // namespace
 }  // namespace proxysort

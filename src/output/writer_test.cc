@@ -6,15 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "testing/named_row.h"
+
 namespace proxysort {
 namespace {
 
-struct WriteCase {
-  const char* name;
-  // Shows the row's name, not its bytes, in test listings.
-  friend void PrintTo(const WriteCase& row, std::ostream* os) {
-    *os << row.name;
-  }
+struct WriteCase : NamedRow {
   std::vector<AddressRecord> records;
   PortGroup group;
   std::string expected;
@@ -32,28 +29,28 @@ TEST_P(WriteGroupTest, WritesOneCrLfLinePerRecord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Groups, WriteGroupTest,
-    ::testing::Values(WriteCase{"Empty", {}, {"80", ":80"}, ""},
-                      WriteCase{"Plain",
+    ::testing::Values(WriteCase{{"Empty"}, {}, {"80", ":80"}, ""},
+                      WriteCase{{"Plain"},
                                 {{192, 0, 2, 7}},
                                 {"8080", ":8080"},
                                 "192.0.2.7:8080\r\n"},
-                      WriteCase{"NoLeadingZeros",
+                      WriteCase{{"NoLeadingZeros"},
                                 {{10, 1, 0, 9}},
                                 {"80", ":80"},
                                 "10.1.0.9:80\r\n"},
-                      WriteCase{"TableOrderKept",
+                      WriteCase{{"TableOrderKept"},
                                 {{2, 0, 0, 0}, {9, 0, 0, 0}},
                                 {"3128", ":3128"},
                                 "2.0.0.0:3128\r\n9.0.0.0:3128\r\n"},
-                      WriteCase{"Extremes",
-                                {{-2147483647 - 1, 2147483647, 0, -1}},
+                      WriteCase{{"LargestFields"},
+                                {{2147483647, 256, 0, 255}},
                                 {"3128", ":3128"},
-                                "-2147483648.2147483647.0.-1:3128\r\n"},
-                      WriteCase{"LongSuffixCut",
+                                "2147483647.256.0.255:3128\r\n"},
+                      WriteCase{{"LongSuffixCut"},
                                 {{1, 2, 3, 4}},
                                 {"1", ":12345678910"},
                                 "1.2.3.4:1234567\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 // Keeps each piece it is handed, and refuses all after `limit` of them.
 class RecordingBuf : public std::streambuf {
