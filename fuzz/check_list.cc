@@ -9,6 +9,7 @@
 
 #include "app/proxy_list.h"
 #include "intake/loader.h"
+#include "testing/owned_table.h"
 
 namespace proxysort {
 
@@ -16,12 +17,12 @@ namespace {
 
 // Reserved once: a fuzzer calls this hundreds of thousands of times.
 EntryTable& entryTable() {
-  static EntryTable* table = new EntryTable;
+  static EntryTable* table = new OwnedTable<EntryTable>;
   return *table;
 }
 
 RecordTable& recordTable() {
-  static RecordTable* table = new RecordTable;
+  static RecordTable* table = new OwnedTable<RecordTable>;
   return *table;
 }
 

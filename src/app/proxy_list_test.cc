@@ -7,14 +7,15 @@
 
 #include "intake/loader.h"
 #include "testing/named_row.h"
+#include "testing/owned_table.h"
 
 namespace proxysort {
 namespace {
 
 // The whole run after the files are open, in memory.
 std::string sortList(const std::string& input) {
-  EntryTable table;
-  RecordTable records;
+  OwnedTable<EntryTable> table;
+  OwnedTable<RecordTable> records;
   std::stringbuf in(input);
   const int lastSlot = loadEntries(in, table);
   std::stringbuf out;
@@ -80,8 +81,8 @@ class LimitedBuf : public std::stringbuf {
 };
 
 TEST(ProxyList, StopsWhenOutputFails) {
-  EntryTable table;
-  RecordTable records;
+  OwnedTable<EntryTable> table;
+  OwnedTable<RecordTable> records;
   std::stringbuf in("1.1.1.1:8080 2.2.2.2:80 3.3.3.3:3128");
   const int lastSlot = loadEntries(in, table);
   LimitedBuf out(1);

@@ -8,6 +8,7 @@
 
 #include "intake/loader.h"
 #include "testing/named_row.h"
+#include "testing/owned_table.h"
 
 namespace proxysort {
 namespace {
@@ -22,8 +23,8 @@ struct ReadCase : NamedRow {
 
 class ReadAddressTest : public ::testing::TestWithParam<ReadCase> {
  protected:
-  EntryTable table_;
-  RecordTable records_;
+  OwnedTable<EntryTable> table_;
+  OwnedTable<RecordTable> records_;
 };
 
 // The address before a matching port becomes the record, or nothing.
@@ -82,8 +83,8 @@ struct GroupCase : NamedRow {
 
 class CollectGroupTest : public ::testing::TestWithParam<GroupCase> {
  protected:
-  EntryTable table_;
-  RecordTable records_;
+  OwnedTable<EntryTable> table_;
+  OwnedTable<RecordTable> records_;
 };
 
 TEST_P(CollectGroupTest, FirstMatchingGroupTakesEntry) {
@@ -129,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Matching entries whose address cannot be read are taken and dropped, so
 // no later group writes them either.
 TEST(CollectGroup, DropsUnreadableAddressOfMatchingEntry) {
-  EntryTable table;
-  RecordTable records;
+  OwnedTable<EntryTable> table;
+  OwnedTable<RecordTable> records;
   std::stringbuf in(
       "111.222.333.444:8080 5.6:80 :8080 1.2.3.4.5:80 1.2.3.4:x:8080 "
       "9999999999.1.1.1:80 1.2.3.4:1080");
@@ -150,8 +151,8 @@ TEST(CollectGroup, DropsUnreadableAddressOfMatchingEntry) {
 }
 
 TEST(CollectGroup, AppendsInSlotOrder) {
-  EntryTable table;
-  RecordTable records;
+  OwnedTable<EntryTable> table;
+  OwnedTable<RecordTable> records;
   std::stringbuf in("3.0.0.0:80 1.0.0.0:80 2.0.0.0:80");
   collectGroup(table, loadEntries(in, table), kGroups[1], records);
   ASSERT_EQ(records.count(), 3);

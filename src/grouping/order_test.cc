@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "testing/named_row.h"
+#include "testing/owned_table.h"
 
 namespace proxysort {
 namespace {
@@ -18,7 +19,7 @@ struct OrderCase : NamedRow {
 class OrderGroupTest : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(OrderGroupTest, SortsHighestFirst) {
-  RecordTable records;
+  OwnedTable<RecordTable> records;
   for (const AddressRecord& r : GetParam().input) records.add(r);
   orderGroup(records);
   EXPECT_EQ(std::vector<AddressRecord>(records.begin(), records.end()),

@@ -10,11 +10,6 @@ constexpr std::size_t kScratchBytes =
 
 const std::size_t RecordTable::kStorageBytes = kRecordBytes + kScratchBytes;
 
-// new[] without an initializer leaves the pages untouched until used.
-RecordTable::RecordTable() : owned_(new std::byte[kStorageBytes]) {
-  layOut(owned_.get());
-}
-
 RecordTable::RecordTable(std::byte* storage) { layOut(storage); }
 
 void RecordTable::layOut(std::byte* storage) {

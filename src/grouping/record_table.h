@@ -4,7 +4,6 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 namespace proxysort {
 
@@ -29,8 +28,6 @@ class RecordTable {
   // Bytes of storage a table lays itself out in.
   static const std::size_t kStorageBytes;
 
-  // Reserves storage of its own from the heap.
-  RecordTable();
   // Lays the table out in `storage`: kStorageBytes bytes, aligned to 8, that
   // it uses without owning them.
   explicit RecordTable(std::byte* storage);
@@ -56,7 +53,6 @@ class RecordTable {
  private:
   void layOut(std::byte* storage);
 
-  std::unique_ptr<std::byte[]> owned_;
   AddressRecord* records_;
   std::uint32_t* scratch_;
   int count_ = 0;

@@ -10,11 +10,6 @@ constexpr std::size_t kTextBytes =
 
 const std::size_t EntryTable::kStorageBytes = kStartBytes + kTextBytes;
 
-// new[] without an initializer leaves the pages untouched until used.
-EntryTable::EntryTable() : owned_(new std::byte[kStorageBytes]) {
-  layOut(owned_.get());
-}
-
 EntryTable::EntryTable(std::byte* storage) { layOut(storage); }
 
 void EntryTable::layOut(std::byte* storage) {

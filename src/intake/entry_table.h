@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string_view>
 
 namespace proxysort {
@@ -36,8 +35,6 @@ class EntryTable {
   // token text last, so a small input touches little of it.
   static const std::size_t kStorageBytes;
 
-  // Reserves storage of its own from the heap.
-  EntryTable();
   // Lays the table out in `storage`: kStorageBytes bytes, aligned to 8, that
   // it uses without owning them.
   explicit EntryTable(std::byte* storage);
@@ -76,7 +73,6 @@ class EntryTable {
  private:
   void layOut(std::byte* storage);
 
-  std::unique_ptr<std::byte[]> owned_;
   std::uint32_t* start_;
   char* text_;
   std::uint32_t end_ = 0;

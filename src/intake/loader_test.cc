@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "testing/named_row.h"
+#include "testing/owned_table.h"
 
 namespace proxysort {
 namespace {
@@ -26,7 +27,7 @@ std::vector<std::string> load(const std::string& input, EntryTable& table) {
 
 class LoaderTest : public ::testing::Test {
  protected:
-  EntryTable table_;
+  OwnedTable<EntryTable> table_;
 };
 
 struct TokenCase : NamedRow {

@@ -7,6 +7,7 @@
 
 #include "intake/loader.h"
 #include "testing/named_row.h"
+#include "testing/owned_table.h"
 
 namespace proxysort {
 namespace {
@@ -18,7 +19,7 @@ struct ScreenCase : NamedRow {
 
 class ScreenTest : public ::testing::TestWithParam<ScreenCase> {
  protected:
-  EntryTable table_;
+  OwnedTable<EntryTable> table_;
 };
 
 TEST_P(ScreenTest, KeepsOnlyDigitsAndDotsBeforeFirstColon) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "testing/named_row.h"
+#include "testing/owned_table.h"
 
 namespace proxysort {
 namespace {
@@ -20,7 +21,7 @@ struct WriteCase : NamedRow {
 class WriteGroupTest : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(WriteGroupTest, WritesOneCrLfLinePerRecord) {
-  RecordTable records;
+  OwnedTable<RecordTable> records;
   for (const AddressRecord& r : GetParam().records) records.add(r);
   std::stringbuf out;
   EXPECT_TRUE(writeGroup(out, records, GetParam().group));
@@ -75,7 +76,7 @@ class RecordingBuf : public std::streambuf {
 };
 
 TEST(WriteGroup, HandsEachLineOverWholeAndFlushesIt) {
-  RecordTable records;
+  OwnedTable<RecordTable> records;
   records.add({1, 2, 3, 4});
   records.add({5, 6, 7, 8});
   RecordingBuf buf(100);
@@ -86,7 +87,7 @@ TEST(WriteGroup, HandsEachLineOverWholeAndFlushesIt) {
 }
 
 TEST(WriteGroup, StopsAtFirstRefusedLine) {
-  RecordTable records;
+  OwnedTable<RecordTable> records;
   for (int i = 0; i < 5; ++i) records.add({i, 0, 0, 0});
   RecordingBuf buf(2);
   EXPECT_FALSE(writeGroup(buf, records, {"80", ":80"}));
