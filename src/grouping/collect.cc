@@ -1,8 +1,8 @@
 #include "grouping/collect.h"
 
 #include <cstdint>
-#include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "intake/word_scan.h"
 
@@ -37,31 +37,14 @@ const char* findPortColon(const char* text) {
   return colon;
 }
 
-// The test of a port text against a group's digits: the first four bytes
-// after the port colon, masked to as many as the group has digits, in one
-// comparison. The text's zero byte, and the table's padding after the last
-// one, make those four bytes always readable, and a short text never matches.
-class PortTest {
- public:
-  explicit PortTest(std::string_view digits) {
-    unsigned char pattern[4] = {};
-    unsigned char mask[4] = {};
-    const std::size_t size = digits.size() < 4 ? digits.size() : 4;
-    std::memcpy(pattern, digits.data(), size);
-    std::memset(mask, 0xFF, size);
-    std::memcpy(&pattern_, pattern, 4);
-    std::memcpy(&mask_, mask, 4);
+// Compares just as many characters as the group has digits; the text's
+// zero byte ends the comparison as a mismatch.
+bool portMatches(const char* port, std::string_view digits) {
+  for (const char digit : digits) {
+    if (*port++ != digit) return false;
   }
-  bool matches(const char* port) const {
-    std::uint32_t text;
-    std::memcpy(&text, port, sizeof text);
-    return (text & mask_) == pattern_;
-  }
-
- private:
-  std::uint32_t pattern_;
-  std::uint32_t mask_;
-};
+  return true;
+}
 
 constexpr std::uint64_t kMaxField = std::numeric_limits<std::int32_t>::max();
 
@@ -96,12 +79,11 @@ bool readAddressBefore(const char* at, const char* end, AddressRecord& record) {
 
 void collectGroup(EntryTable& table, int lastSlot, const PortGroup& group,
                   RecordTable& records) {
-  const PortTest port(group.digits);
   for (int i = 0; i <= lastSlot; ++i) {
     EntrySlot slot = table.slot(i);
     if (isEmpty(slot)) continue;
     const char* colon = findPortColon(slot);
-    if (colon == nullptr || !port.matches(colon + 1)) continue;
+    if (colon == nullptr || !portMatches(colon + 1, group.digits)) continue;
     AddressRecord record;
     if (readAddressBefore(slot, colon, record)) records.add(record);
     empty(slot);

@@ -5,9 +5,9 @@
 
 namespace proxysort {
 
-// One output group: the digits a port text must begin with (at most four;
-// more are not compared), and the suffix written after each of its
-// addresses (at most eight bytes; more are not written).
+// One output group: the digits a port text must begin with, and the suffix
+// written after each of its addresses (at most eight bytes; more are not
+// written).
 struct PortGroup {
   std::string_view digits;
   std::string_view suffix;
