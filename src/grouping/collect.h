@@ -1,8 +1,6 @@
 #ifndef PROXYSORT_GROUPING_COLLECT_H_
 #define PROXYSORT_GROUPING_COLLECT_H_
 
-#include <string_view>
-
 #include "grouping/port_group.h"
 #include "grouping/record_table.h"
 #include "intake/entry_table.h"
