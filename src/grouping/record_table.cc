@@ -10,11 +10,8 @@ constexpr std::size_t kScratchBytes =
 
 const std::size_t RecordTable::kStorageBytes = kRecordBytes + kScratchBytes;
 
-RecordTable::RecordTable(std::byte* storage) { layOut(storage); }
-
-void RecordTable::layOut(std::byte* storage) {
-  records_ = reinterpret_cast<AddressRecord*>(storage);
-  scratch_ = reinterpret_cast<std::uint32_t*>(storage + kRecordBytes);
-}
+RecordTable::RecordTable(std::byte* storage)
+    : records_(reinterpret_cast<AddressRecord*>(storage)),
+      scratch_(reinterpret_cast<std::uint32_t*>(storage + kRecordBytes)) {}
 
 }  // namespace proxysort

@@ -51,8 +51,6 @@ class RecordTable {
   std::uint32_t* scratch() { return scratch_; }
 
  private:
-  void layOut(std::byte* storage);
-
   AddressRecord* records_;
   std::uint32_t* scratch_;
   int count_ = 0;

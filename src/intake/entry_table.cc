@@ -10,12 +10,9 @@ constexpr std::size_t kTextBytes =
 
 const std::size_t EntryTable::kStorageBytes = kStartBytes + kTextBytes;
 
-EntryTable::EntryTable(std::byte* storage) { layOut(storage); }
-
-void EntryTable::layOut(std::byte* storage) {
-  start_ = reinterpret_cast<std::uint32_t*>(storage);
-  text_ = reinterpret_cast<char*>(storage + kStartBytes);
-}
+EntryTable::EntryTable(std::byte* storage)
+    : start_(reinterpret_cast<std::uint32_t*>(storage)),
+      text_(reinterpret_cast<char*>(storage + kStartBytes)) {}
 
 void EntryTable::clear() {
   end_ = 0;

@@ -71,8 +71,6 @@ class EntryTable {
   void countToken() { ++tokenCount_; }
 
  private:
-  void layOut(std::byte* storage);
-
   std::uint32_t* start_;
   char* text_;
   std::uint32_t end_ = 0;
