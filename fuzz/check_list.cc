@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/proxy_list.h"
 #include "intake/loader.h"
+#include "testing/memory_stream.h"
 #include "testing/owned_table.h"
 
 namespace proxysort {
@@ -27,9 +27,9 @@ RecordTable& recordTable() {
 }
 
 std::string sortList(std::string_view input) {
-  std::stringbuf in{std::string(input)};
+  StringSource in{std::string(input)};
   const int lastSlot = loadEntries(in, entryTable());
-  std::stringbuf out;
+  StringSink out;
   writeProxyList(entryTable(), lastSlot, recordTable(), out);  // never refused
   return out.str();
 }

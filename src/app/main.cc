@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/console.h"
-#include "app/file_buf.h"
+#include "app/file.h"
 #include "app/proxy_list.h"
 #include "app/status.h"
 #include "app/table_memory.h"
@@ -26,8 +26,8 @@ constexpr const char* kOutputName = "New_proxy_list.txt";
 
 // A missing input is created empty, so the folder shows where the list goes.
 Status loadInput(EntryTable& table, int& lastSlot) {
-  FileBuf in;
-  if (!in.open(kInputName, FileBuf::Mode::kRead)) return in.status();
+  File in;
+  if (!in.open(kInputName, File::Mode::kRead)) return in.status();
   lastSlot = loadEntries(in, table);
   in.close();
   return in.status();
@@ -35,8 +35,8 @@ Status loadInput(EntryTable& table, int& lastSlot) {
 
 // A failed write leaves the lines before it, whole.
 Status writeOutput(EntryTable& table, int lastSlot, RecordTable& records) {
-  FileBuf out;
-  if (!out.open(kOutputName, FileBuf::Mode::kReplace)) return out.status();
+  File out;
+  if (!out.open(kOutputName, File::Mode::kReplace)) return out.status();
   writeProxyList(table, lastSlot, records, out);
   out.close();
   return out.status();

@@ -8,7 +8,7 @@
 namespace proxysort {
 
 bool writeProxyList(EntryTable& table, int lastSlot, RecordTable& records,
-                    std::streambuf& out) {
+                    ByteSink& out) {
   screenEntries(table, lastSlot);
   // Collecting a slot empties it, so a slot taken by one group is invisible
   // to the groups after it: the order of kPortGroups decides where an entry

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "intake/loader.h"
+#include "testing/memory_stream.h"
 #include "testing/named_row.h"
 #include "testing/owned_table.h"
 
@@ -16,9 +16,9 @@ namespace {
 std::string sortList(const std::string& input) {
   OwnedTable<EntryTable> table;
   OwnedTable<RecordTable> records;
-  std::stringbuf in(input);
+  StringSource in(input);
   const int lastSlot = loadEntries(in, table);
-  std::stringbuf out;
+  StringSink out;
   EXPECT_TRUE(writeProxyList(table, lastSlot, records, out));
   return out.str();
 }
@@ -66,26 +66,12 @@ TEST(ProxyList, OwnOutputComesBackUnchanged) {
   EXPECT_EQ(sortList(first), first);
 }
 
-// Takes `limit` pieces, then refuses.
-class LimitedBuf : public std::stringbuf {
- public:
-  explicit LimitedBuf(int limit) : limit_(limit) {}
-
- protected:
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    return limit_-- > 0 ? std::stringbuf::xsputn(s, n) : 0;
-  }
-
- private:
-  int limit_;
-};
-
 TEST(ProxyList, StopsWhenOutputFails) {
   OwnedTable<EntryTable> table;
   OwnedTable<RecordTable> records;
-  std::stringbuf in("1.1.1.1:8080 2.2.2.2:80 3.3.3.3:3128");
+  StringSource in("1.1.1.1:8080 2.2.2.2:80 3.3.3.3:3128");
   const int lastSlot = loadEntries(in, table);
-  LimitedBuf out(1);
+  StringSink out(1);
   EXPECT_FALSE(writeProxyList(table, lastSlot, records, out));
   EXPECT_EQ(out.str(), "1.1.1.1:8080\r\n");
 }

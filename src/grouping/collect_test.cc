@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "intake/loader.h"
+#include "testing/memory_stream.h"
 #include "testing/named_row.h"
 #include "testing/owned_table.h"
 
@@ -29,7 +29,7 @@ class ReadAddressTest : public ::testing::TestWithParam<ReadCase> {
 
 // The address before a matching port becomes the record, or nothing.
 TEST_P(ReadAddressTest, ReadsFourDecimalFields) {
-  std::stringbuf in(std::string(GetParam().text) + ":80");
+  StringSource in(std::string(GetParam().text) + ":80");
   collectGroup(table_, loadEntries(in, table_), kGroups[1], records_);
   ASSERT_EQ(records_.count(), GetParam().record.has_value() ? 1 : 0);
   if (GetParam().record) {
@@ -88,7 +88,7 @@ class CollectGroupTest : public ::testing::TestWithParam<GroupCase> {
 };
 
 TEST_P(CollectGroupTest, FirstMatchingGroupTakesEntry) {
-  std::stringbuf in(GetParam().token);
+  StringSource in(GetParam().token);
   const int lastSlot = loadEntries(in, table_);
   int taken = -1;
   for (int g = 0; g < 3; ++g) {
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CollectGroup, DropsUnreadableAddressOfMatchingEntry) {
   OwnedTable<EntryTable> table;
   OwnedTable<RecordTable> records;
-  std::stringbuf in(
+  StringSource in(
       "111.222.333.444:8080 5.6:80 :8080 1.2.3.4.5:80 1.2.3.4:x:8080 "
       "9999999999.1.1.1:80 1.2.3.4:1080");
   const int lastSlot = loadEntries(in, table);
@@ -153,7 +153,7 @@ TEST(CollectGroup, DropsUnreadableAddressOfMatchingEntry) {
 TEST(CollectGroup, AppendsInSlotOrder) {
   OwnedTable<EntryTable> table;
   OwnedTable<RecordTable> records;
-  std::stringbuf in("3.0.0.0:80 1.0.0.0:80 2.0.0.0:80");
+  StringSource in("3.0.0.0:80 1.0.0.0:80 2.0.0.0:80");
   collectGroup(table, loadEntries(in, table), kGroups[1], records);
   ASSERT_EQ(records.count(), 3);
   EXPECT_EQ(records.begin()[0].a, 3);

@@ -128,14 +128,13 @@ void Tokenizer::endToken() {
 
 }  // namespace
 
-int loadEntries(std::streambuf& in, EntryTable& table) {
+int loadEntries(ByteSource& in, EntryTable& table) {
   table.clear();
   Tokenizer tokenizer(table);
   std::array<char, kReadChunk> buffer;
   for (;;) {
-    const std::streamsize got = in.sgetn(buffer.data(), buffer.size());
-    if (got <= 0) break;
-    if (!tokenizer.feed({buffer.data(), static_cast<std::size_t>(got)})) break;
+    const std::size_t got = in.read(buffer.data(), buffer.size());
+    if (got == 0 || !tokenizer.feed({buffer.data(), got})) break;
   }
   return tokenizer.finish();
 }

@@ -1,8 +1,7 @@
 #ifndef PROXYSORT_INTAKE_LOADER_H_
 #define PROXYSORT_INTAKE_LOADER_H_
 
-#include <streambuf>
-
+#include "intake/byte_source.h"
 #include "intake/entry_table.h"
 
 namespace proxysort {
@@ -13,7 +12,7 @@ namespace proxysort {
 // zero byte and is cut to kMaxTokenBytes; tokens beyond kMaxTokens are only
 // counted. Returns lastSlot, the number of tokens stored, whose slot is left
 // empty. A read error looks like the end; the caller asks `in` about it.
-int loadEntries(std::streambuf& in, EntryTable& table);
+int loadEntries(ByteSource& in, EntryTable& table);
 
 }  // namespace proxysort
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "testing/memory_stream.h"
 #include "testing/named_row.h"
 #include "testing/owned_table.h"
 
@@ -17,7 +17,7 @@ using namespace std::string_literals;
 // Loads `input` and returns every slot's text up to lastSlot, checking on
 // the way that the slot at lastSlot is the empty one after the tokens.
 std::vector<std::string> load(const std::string& input, EntryTable& table) {
-  std::stringbuf in(input);
+  StringSource in(input);
   const int lastSlot = loadEntries(in, table);
   EXPECT_TRUE(isEmpty(table.slot(lastSlot)));
   std::vector<std::string> tokens;
@@ -90,7 +90,7 @@ TEST_F(LoaderTest, ReloadForgetsEarlierInput) {
 TEST_F(LoaderTest, StopsStoringAtCapacityButCountsAll) {
   std::string input;
   for (int i = 0; i < kMaxTokens + 2; ++i) input += std::to_string(i) + "\n";
-  std::stringbuf in(input);
+  StringSource in(input);
   const int lastSlot = loadEntries(in, table_);
   EXPECT_EQ(lastSlot, kMaxTokens);
   EXPECT_EQ(table_.tokenCount(), static_cast<std::uint64_t>(kMaxTokens) + 2);
@@ -103,31 +103,15 @@ TEST_F(LoaderTest, FullTableOfLongestTokensFits) {
   std::string input;
   const std::string token(kMaxTokenBytes + 5, 'q');
   for (int i = 0; i < kMaxTokens; ++i) input += token + ' ';
-  std::stringbuf in(input);
+  StringSource in(input);
   const int lastSlot = loadEntries(in, table_);
   EXPECT_EQ(lastSlot, kMaxTokens);
   EXPECT_EQ(std::string(table_.slot(kMaxTokens - 1)), token.substr(0, 999));
 }
 
-// Hands out one byte per read, as a pipe or a slow disk may.
-class TrickleBuf : public std::streambuf {
- public:
-  explicit TrickleBuf(std::string bytes) : bytes_(std::move(bytes)) {}
-
- protected:
-  std::streamsize xsgetn(char* buffer, std::streamsize size) override {
-    if (size == 0 || next_ == bytes_.size()) return 0;
-    *buffer = bytes_[next_++];
-    return 1;
-  }
-
- private:
-  std::string bytes_;
-  std::size_t next_ = 0;
-};
-
 TEST_F(LoaderTest, ShortReadsAreNotTheEnd) {
-  TrickleBuf in("192.0.2.7:8080 198.51.100.1:80\n");
+  // One byte a read, as a pipe or a slow disk may hand them out.
+  StringSource in("192.0.2.7:8080 198.51.100.1:80\n", 1);
   const int lastSlot = loadEntries(in, table_);
   ASSERT_EQ(lastSlot, 2);
   EXPECT_STREQ(table_.slot(0), "192.0.2.7:8080");

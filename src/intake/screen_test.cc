@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "intake/loader.h"
+#include "testing/memory_stream.h"
 #include "testing/named_row.h"
 #include "testing/owned_table.h"
 
@@ -23,7 +23,7 @@ class ScreenTest : public ::testing::TestWithParam<ScreenCase> {
 };
 
 TEST_P(ScreenTest, KeepsOnlyDigitsAndDotsBeforeFirstColon) {
-  std::stringbuf in(std::string("pad:1 ") + GetParam().token);
+  StringSource in(std::string("pad:1 ") + GetParam().token);
   const int lastSlot = loadEntries(in, table_);
   screenEntries(table_, lastSlot);
   EXPECT_EQ(!isEmpty(table_.slot(1)), GetParam().kept);

@@ -80,15 +80,11 @@ const AddressRecord* formatBatch(const AddressRecord* next,
   return next;
 }
 
-// Hands each line to `out` in one piece and flushes it; false at the first
-// line refused.
-bool writeBatch(std::streambuf& out, const Batch& batch) {
+// Hands each line to `out` in one piece; false at the first line refused.
+bool writeBatch(ByteSink& out, const Batch& batch) {
   std::size_t begin = 0;
   for (int i = 0; i < batch.lines; ++i) {
-    const auto length = static_cast<std::streamsize>(batch.ends[i] - begin);
-    if (out.sputn(batch.text + begin, length) != length || out.pubsync() != 0) {
-      return false;
-    }
+    if (!out.write({batch.text + begin, batch.ends[i] - begin})) return false;
     begin = batch.ends[i];
   }
   return true;
@@ -96,7 +92,7 @@ bool writeBatch(std::streambuf& out, const Batch& batch) {
 
 }  // namespace
 
-bool writeGroup(std::streambuf& out, const RecordTable& records,
+bool writeGroup(ByteSink& out, const RecordTable& records,
                 const PortGroup& group) {
   Batch batch;
   for (const AddressRecord* next = records.begin(); next != records.end();) {

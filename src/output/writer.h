@@ -1,17 +1,16 @@
 #ifndef PROXYSORT_OUTPUT_WRITER_H_
 #define PROXYSORT_OUTPUT_WRITER_H_
 
-#include <streambuf>
-
 #include "grouping/port_group.h"
 #include "grouping/record_table.h"
+#include "output/byte_sink.h"
 
 namespace proxysort {
 
 // Writes one line "a.b.c.d" + group.suffix + CR LF per record, in table
-// order, each handed to `out` in one piece and flushed. Returns false at the
-// first line that `out` refuses. A suffix is cut to 8 bytes.
-bool writeGroup(std::streambuf& out, const RecordTable& records,
+// order, each handed to `out` in one piece. Returns false at the first line
+// that `out` refuses. A suffix is cut to 8 bytes.
+bool writeGroup(ByteSink& out, const RecordTable& records,
                 const PortGroup& group);
 
 }  // namespace proxysort

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "testing/memory_stream.h"
 #include "testing/named_row.h"
 #include "testing/owned_table.h"
 
@@ -23,7 +23,7 @@ class WriteGroupTest : public ::testing::TestWithParam<WriteCase> {};
 TEST_P(WriteGroupTest, WritesOneCrLfLinePerRecord) {
   OwnedTable<RecordTable> records;
   for (const AddressRecord& r : GetParam().records) records.add(r);
-  std::stringbuf out;
+  StringSink out;
   EXPECT_TRUE(writeGroup(out, records, GetParam().group));
   EXPECT_EQ(out.str(), GetParam().expected);
 }
@@ -53,46 +53,22 @@ INSTANTIATE_TEST_SUITE_P(
                                 "1.2.3.4:1234567\r\n"}),
     RowName());
 
-// Keeps each piece it is handed, and refuses all after `limit` of them.
-class RecordingBuf : public std::streambuf {
- public:
-  explicit RecordingBuf(int limit) : limit_(limit) {}
-  std::vector<std::string> writes;
-  int syncs = 0;
-
- protected:
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    if (static_cast<int>(writes.size()) == limit_) return 0;
-    writes.emplace_back(s, n);
-    return n;
-  }
-  int sync() override {
-    ++syncs;
-    return 0;
-  }
-
- private:
-  int limit_;
-};
-
-TEST(WriteGroup, HandsEachLineOverWholeAndFlushesIt) {
+TEST(WriteGroup, HandsEachLineOverWhole) {
   OwnedTable<RecordTable> records;
   records.add({1, 2, 3, 4});
   records.add({5, 6, 7, 8});
-  RecordingBuf buf(100);
-  EXPECT_TRUE(writeGroup(buf, records, {"80", ":80"}));
-  EXPECT_EQ(buf.writes,
+  StringSink out;
+  EXPECT_TRUE(writeGroup(out, records, {"80", ":80"}));
+  EXPECT_EQ(out.pieces(),
             (std::vector<std::string>{"1.2.3.4:80\r\n", "5.6.7.8:80\r\n"}));
-  EXPECT_EQ(buf.syncs, 2);
 }
 
 TEST(WriteGroup, StopsAtFirstRefusedLine) {
   OwnedTable<RecordTable> records;
   for (int i = 0; i < 5; ++i) records.add({i, 0, 0, 0});
-  RecordingBuf buf(2);
-  EXPECT_FALSE(writeGroup(buf, records, {"80", ":80"}));
-  EXPECT_EQ(buf.writes.size(), 2u);
-  EXPECT_EQ(buf.syncs, 2);
+  StringSink out(2);
+  EXPECT_FALSE(writeGroup(out, records, {"80", ":80"}));
+  EXPECT_EQ(out.pieces().size(), 2u);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/file_buf.h"
+#include "app/file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,18 +57,17 @@ int closeFile(int file) { return ::close(file); }
 constexpr std::size_t kMaxRequest = std::size_t{1} << 30;
 #endif
 
-std::size_t requestSize(std::streamsize size) {
-  const auto wanted = static_cast<std::size_t>(size);
-  return wanted < kMaxRequest ? wanted : kMaxRequest;
+std::size_t requestSize(std::size_t size) {
+  return size < kMaxRequest ? size : kMaxRequest;
 }
 
 }  // namespace
 
-FileBuf::~FileBuf() {
+File::~File() {
   if (file_ >= 0) closeFile(file_);
 }
 
-bool FileBuf::open(const char* name, Mode mode) {
+bool File::open(const char* name, Mode mode) {
   name_ = name;
   // Opening with O_CREAT but without O_TRUNC creates a missing input and
   // never empties one that appears in between.
@@ -77,7 +76,7 @@ bool FileBuf::open(const char* name, Mode mode) {
   return file_ >= 0;
 }
 
-bool FileBuf::close() {
+bool File::close() {
   if (file_ < 0) return status_.ok();
   const int file = file_;
   file_ = -1;
@@ -85,30 +84,29 @@ bool FileBuf::close() {
   return status_.ok();
 }
 
-void FileBuf::fail() {
+void File::fail() {
   if (status_.ok()) status_ = Status::systemFailure(name_, errno);
 }
 
-std::streamsize FileBuf::xsgetn(char* buffer, std::streamsize size) {
+std::size_t File::read(char* buffer, std::size_t size) {
   if (!status_.ok() || file_ < 0) return 0;
   for (;;) {
     const long long got = readFile(file_, buffer, requestSize(size));
-    if (got >= 0) return static_cast<std::streamsize>(got);
+    if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) break;
   }
   fail();
   return 0;
 }
 
-std::streamsize FileBuf::xsputn(const char* bytes, std::streamsize size) {
-  if (!status_.ok() || file_ < 0) return 0;
+bool File::write(std::string_view bytes) {
+  if (!status_.ok() || file_ < 0) return false;
   // The system may take part of a request (a full disk, a size limit) and
   // refuse the rest on the next call, which says why.
   std::size_t done = 0;
-  const auto total = static_cast<std::size_t>(size);
-  while (done < total) {
+  while (done < bytes.size()) {
     const long long put =
-        writeFile(file_, bytes + done, requestSize(size - done));
+        writeFile(file_, bytes.data() + done, requestSize(bytes.size() - done));
     if (put > 0) {
       done += static_cast<std::size_t>(put);
     } else if (put < 0 && errno == EINTR) {
@@ -120,19 +118,11 @@ std::streamsize FileBuf::xsputn(const char* bytes, std::streamsize size) {
       // call took nothing: a failed call may still have written part (as
       // Wine's does). A file that cannot be cut (a device) keeps nothing.
       cutFile(file_, size_);
-      return 0;
+      return false;
     }
   }
-  size_ += total;
-  return size;
+  size_ += bytes.size();
+  return true;
 }
-
-FileBuf::int_type FileBuf::overflow(int_type byte) {
-  if (traits_type::eq_int_type(byte, traits_type::eof())) return 0;
-  const char c = traits_type::to_char_type(byte);
-  return xsputn(&c, 1) == 1 ? byte : traits_type::eof();
-}
-
-int FileBuf::sync() { return status_.ok() ? 0 : -1; }
 
 }  // namespace proxysort

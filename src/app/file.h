@@ -1,0 +1,53 @@
+#ifndef PROXYSORT_APP_FILE_H_
+#define PROXYSORT_APP_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "app/status.h"
+#include "intake/byte_source.h"
+#include "output/byte_sink.h"
+
+namespace proxysort {
+
+// A file of the system's, in binary: each read is one read call into the
+// caller's buffer, each write reaches the file at once, whole, from the
+// caller's bytes. The first failure is kept in status(); after it, every
+// read and write fails.
+class File : public ByteSource, public ByteSink {
+ public:
+  enum class Mode {
+    kRead,     // for reading; a missing file is created empty first
+    kReplace,  // for writing; an existing file is emptied first
+  };
+
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File() override;
+
+  // Opens `name`; false, with status() saying why, when it cannot.
+  bool open(const char* name, Mode mode);
+  // Closes the file; false when that fails or an earlier call did.
+  bool close();
+  const Status& status() const { return status_; }
+
+  // Up to `size` bytes; 0 at the end of the file or on a failure.
+  std::size_t read(char* buffer, std::size_t size) override;
+  // Writes all of `bytes` or, failing, cuts the file back to where this
+  // write began, so that it holds only whole writes.
+  bool write(std::string_view bytes) override;
+
+ private:
+  void fail();
+
+  int file_ = -1;
+  const char* name_ = "";
+  std::uint64_t size_ = 0;  // bytes written whole so far
+  Status status_;
+};
+
+}  // namespace proxysort
+
+#endif  // PROXYSORT_APP_FILE_H_
