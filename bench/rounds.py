@@ -37,8 +37,8 @@ def run_once(argv, cwd):
 def main():
     cwd, rounds, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
     commands = []
-    for spec in sys.argv[4:]:
-        name, command = spec.split("=", 1)
+    for pair in sys.argv[4:]:
+        name, command = pair.split("=", 1)
         commands.append((name, shlex.split(command)))
     times = {name: [] for name, _ in commands}
     for round_number in range(rounds + 1):
