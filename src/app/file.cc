@@ -35,8 +35,6 @@ bool cutFile(int file, std::uint64_t size) {
   return _chsize_s(file, static_cast<long long>(size)) == 0;
 }
 int closeFile(int file) { return _close(file); }
-// _read and _write take an unsigned count; requests stay far below it.
-constexpr std::size_t kMaxRequest = 1u << 30;
 #else
 constexpr int kReadFlags = O_RDONLY | O_CREAT;
 constexpr int kReplaceFlags = O_WRONLY | O_CREAT | O_TRUNC;
@@ -54,8 +52,10 @@ bool cutFile(int file, std::uint64_t size) {
   return ::ftruncate(file, static_cast<off_t>(size)) == 0;
 }
 int closeFile(int file) { return ::close(file); }
-constexpr std::size_t kMaxRequest = std::size_t{1} << 30;
 #endif
+
+// Windows' _read and _write take an unsigned count; requests stay far below.
+constexpr std::size_t kMaxRequest = std::size_t{1} << 30;
 
 std::size_t requestSize(std::size_t size) {
   return size < kMaxRequest ? size : kMaxRequest;
