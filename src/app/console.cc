@@ -11,7 +11,7 @@ namespace proxysort {
 namespace {
 
 #ifdef _WIN32
-constexpr const char* kTitle = "proxysort";
+constexpr const wchar_t* kTitle = L"proxysort";
 
 // A windowless tool has no standard error unless its starter gave it one.
 bool standardErrorLeadsNowhere() {
@@ -29,9 +29,7 @@ std::wstring widened(const std::string& text) {
 }
 
 void showInBox(const std::string& text) {
-  const std::string title(kTitle);
-  MessageBoxW(nullptr, widened(text).c_str(), widened(title).c_str(),
-              MB_OK | MB_ICONERROR);
+  MessageBoxW(nullptr, widened(text).c_str(), kTitle, MB_OK | MB_ICONERROR);
 }
 #endif
 

@@ -22,8 +22,7 @@ class Status {
   }
   // `subject` failed with the system's error `code` (an errno value).
   static Status systemFailure(std::string_view subject, int code) {
-    return Status(std::string(subject) + ": " +
-                  std::generic_category().message(code));
+    return failure(subject, std::generic_category().message(code));
   }
 
   bool ok() const { return message_.empty(); }
