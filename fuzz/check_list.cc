@@ -30,7 +30,9 @@ std::string sortList(std::string_view input) {
   StringSource in{std::string(input)};
   const int lastSlot = loadEntries(in, entryTable());
   StringSink out;
-  writeProxyList(entryTable(), lastSlot, recordTable(), out);  // never refused
+  ListCounts counts;
+  // A sink in memory never refuses a line.
+  writeProxyList(entryTable(), lastSlot, recordTable(), out, &counts);
   return out.str();
 }
 

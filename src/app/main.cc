@@ -37,7 +37,8 @@ Status loadInput(EntryTable& table, int& lastSlot) {
 Status writeOutput(EntryTable& table, int lastSlot, RecordTable& records) {
   File out;
   if (!out.open(kOutputName, File::Mode::kReplace)) return out.status();
-  writeProxyList(table, lastSlot, records, out);
+  ListCounts counts;
+  writeProxyList(table, lastSlot, records, out, &counts);
   out.close();
   return out.status();
 }
@@ -53,14 +54,15 @@ Status checkCapacity(const EntryTable& table) {
 
 // Every problem of the run, in the order met; none when it did its job.
 std::vector<Status> run() {
-  // One block for both tables, the small one first.
-  TableMemory memory(RecordTable::kStorageBytes + EntryTable::kStorageBytes);
+  // One block for both tables: the records go right after the text that
+  // loading leaves, so a small input touches one short stretch of memory.
+  TableMemory memory(EntryTable::kStorageBytes + RecordTable::kStorageBytes);
   if (memory.data() == nullptr) return {memory.status()};
-  RecordTable records(memory.data());
-  EntryTable table(memory.data() + RecordTable::kStorageBytes);
+  EntryTable table(memory.data());
   int lastSlot = 0;
   // Without its input the run stops, and the old list stays.
   if (Status loaded = loadInput(table, lastSlot); !loaded.ok()) return {loaded};
+  RecordTable records(table.unusedStorage());
   std::vector<Status> problems;
   for (Status status :
        {writeOutput(table, lastSlot, records), checkCapacity(table)}) {

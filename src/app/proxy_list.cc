@@ -1,5 +1,7 @@
 #include "app/proxy_list.h"
 
+#include <span>
+
 #include "grouping/collect.h"
 #include "grouping/order.h"
 #include "intake/screen.h"
@@ -7,18 +9,22 @@
 
 namespace proxysort {
 
+static_assert(kPortGroups.size() <= kMaxGroups);
+
 bool writeProxyList(EntryTable& table, int lastSlot, RecordTable& records,
-                    ByteSink& out) {
-  screenEntries(table, lastSlot);
-  // Collecting a slot empties it, so a slot taken by one group is invisible
-  // to the groups after it: the order of kPortGroups decides where an entry
-  // lands. A port text beginning with 8080, which the 80 test also accepts,
-  // is written once, in the 8080 group, because that group comes first.
-  for (const PortGroup& group : kPortGroups) {
-    records.clear();
-    collectGroup(table, lastSlot, group, records);
-    orderGroup(records);
-    if (!writeGroup(out, records, group)) return false;
+                    ByteSink& out, ListCounts* counts) {
+  counts->notAddress = screenEntries(table, lastSlot);
+  const CollectCounts collected =
+      collectGroups(table, lastSlot, kPortGroups, records);
+  counts->otherPort = collected.otherPort;
+  counts->unreadable = collected.unreadable;
+  for (int g = 0; g < static_cast<int>(kPortGroups.size()); ++g) {
+    counts->written[g] = static_cast<int>(records.group(g).size());
+  }
+  for (int g = 0; g < static_cast<int>(kPortGroups.size()); ++g) {
+    const std::span<AddressRecord> group = records.group(g);
+    orderGroup(group, records.scratch());
+    if (!writeGroup(out, group, kPortGroups[g])) return false;
   }
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "intake/loader.h"
@@ -12,6 +13,8 @@
 namespace proxysort {
 namespace {
 
+using namespace std::string_literals;
+
 // The whole run after the files are open, in memory.
 std::string sortList(const std::string& input) {
   OwnedTable<EntryTable> table;
@@ -19,7 +22,8 @@ std::string sortList(const std::string& input) {
   StringSource in(input);
   const int lastSlot = loadEntries(in, table);
   StringSink out;
-  EXPECT_TRUE(writeProxyList(table, lastSlot, records, out));
+  ListCounts counts;
+  EXPECT_TRUE(writeProxyList(table, lastSlot, records, out, &counts));
   return out.str();
 }
 
@@ -72,8 +76,30 @@ TEST(ProxyList, StopsWhenOutputFails) {
   StringSource in("1.1.1.1:8080 2.2.2.2:80 3.3.3.3:3128");
   const int lastSlot = loadEntries(in, table);
   StringSink out(1);
-  EXPECT_FALSE(writeProxyList(table, lastSlot, records, out));
+  ListCounts counts;
+  EXPECT_FALSE(writeProxyList(table, lastSlot, records, out, &counts));
   EXPECT_EQ(out.str(), "1.1.1.1:8080\r\n");
+}
+
+// Every loaded entry is counted once, by the stage that decided its fate.
+TEST(ProxyList, CountsEachEntryOnce) {
+  OwnedTable<EntryTable> table;
+  OwnedTable<RecordTable> records;
+  StringSource in(
+      "1.1.1.1:8080 2.2.2.2:80800 3.3.3.3:80 4.4.4.4:8000 5.5.5.5:3128 "
+      "abc:80 1.2.3.4 -1.2.3.4:80 \0x:80 "
+      "6.6.6.6:1080 7.7.7.7:443@x 8.8.8.8: "
+      "1.2.3:80 1.2.3.4.5:8080 9999999999.0.0.0:3128"s);
+  const int lastSlot = loadEntries(in, table);
+  StringSink out;
+  ListCounts counts;
+  ASSERT_TRUE(writeProxyList(table, lastSlot, records, out, &counts));
+  EXPECT_EQ(counts.written, (std::array<int, 3>{2, 2, 1}));
+  EXPECT_EQ(counts.notAddress, 4);
+  EXPECT_EQ(counts.otherPort, 3);
+  EXPECT_EQ(counts.unreadable, 3);
+  EXPECT_EQ(counts.notAddress + counts.otherPort + counts.unreadable + 5,
+            lastSlot);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 
 bool isByte(std::int32_t field) { return field >= 0 && field <= 255; }
 
-bool allFieldsAreBytes(const RecordTable& records) {
+bool allFieldsAreBytes(std::span<const AddressRecord> records) {
   return std::all_of(records.begin(), records.end(), [](const auto& r) {
     return isByte(r.a) && isByte(r.b) && isByte(r.c) && isByte(r.d);
   });
@@ -57,11 +57,10 @@ void scatter(const std::uint32_t* from, int count, int byte,
 // Plain IPv4 addresses fit one 32-bit key each, whose order is the records'
 // order. A stable pass per key byte, lowest first, sorts them without a
 // single comparison; the last pass writes the records back.
-void orderAsKeys(RecordTable& records) {
-  const int count = records.count();
-  AddressRecord* const record = records.begin();
-  std::uint32_t* const keys = records.scratch();
-  std::uint32_t* const spare = keys + kRecordCapacity;
+void orderAsKeys(std::span<AddressRecord> records, std::uint32_t* keys) {
+  const int count = static_cast<int>(records.size());
+  AddressRecord* const record = records.data();
+  std::uint32_t* const spare = keys + count;
   Counts counts{};
   for (int i = 0; i < count; ++i) {
     keys[i] = packKey(record[i]);
@@ -80,9 +79,9 @@ void orderAsKeys(RecordTable& records) {
 
 }  // namespace
 
-void orderGroup(RecordTable& records) {
+void orderGroup(std::span<AddressRecord> records, std::uint32_t* scratch) {
   if (allFieldsAreBytes(records)) {
-    orderAsKeys(records);
+    orderAsKeys(records, scratch);
   } else {
     std::sort(records.begin(), records.end(), std::greater<>());
   }

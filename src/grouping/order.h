@@ -1,13 +1,17 @@
 #ifndef PROXYSORT_GROUPING_ORDER_H_
 #define PROXYSORT_GROUPING_ORDER_H_
 
+#include <cstdint>
+#include <span>
+
 #include "grouping/record_table.h"
 
 namespace proxysort {
 
-// Puts the records in descending order, `a` first, then `b`, `c` and `d`,
-// each compared as a signed number. Equal records are all kept, side by side.
-void orderGroup(RecordTable& records);
+// Puts `records` in descending order, `a` first, then `b`, `c` and `d`, each
+// compared as a signed number. Equal records are all kept, side by side.
+// `scratch` holds room for 2 * records.size() numbers, which it overwrites.
+void orderGroup(std::span<AddressRecord> records, std::uint32_t* scratch);
 
 }  // namespace proxysort
 

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "testing/named_row.h"
-#include "testing/owned_table.h"
 
 namespace proxysort {
 namespace {
@@ -19,11 +19,10 @@ struct OrderCase : NamedRow {
 class OrderGroupTest : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(OrderGroupTest, SortsHighestFirst) {
-  OwnedTable<RecordTable> records;
-  for (const AddressRecord& r : GetParam().input) records.add(r);
-  orderGroup(records);
-  EXPECT_EQ(std::vector<AddressRecord>(records.begin(), records.end()),
-            GetParam().expected);
+  std::vector<AddressRecord> records = GetParam().input;
+  std::vector<std::uint32_t> scratch(2 * records.size());
+  orderGroup(records, scratch.data());
+  EXPECT_EQ(records, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -31,8 +31,7 @@ inline void empty(EntrySlot slot) { slot[0] = '\0'; }
 // token reaches are never touched, so memory follows the input's size.
 class EntryTable {
  public:
-  // Bytes of storage a table lays itself out in: its slot index first, the
-  // token text last, so a small input touches little of it.
+  // Bytes of storage a table lays itself out in.
   static const std::size_t kStorageBytes;
 
   // Lays the table out in `storage`: kStorageBytes bytes, aligned to 8, that
@@ -40,8 +39,13 @@ class EntryTable {
   explicit EntryTable(std::byte* storage);
 
   // Slot `index`, from 0 to slotCount() - 1; other indices are invalid.
-  EntrySlot slot(int index) { return text_ + start_[index]; }
+  EntrySlot slot(int index) { return text_ + start_[-1 - index]; }
   int slotCount() const { return slots_; }
+
+  // The first byte of storage past the last slot's text and padding,
+  // aligned to 8: from there to the end of the storage nothing is used
+  // until the next slot begins.
+  std::byte* unusedStorage() const;
 
   // Forgets every slot and the token count; the storage is kept.
   void clear();
@@ -49,13 +53,13 @@ class EntryTable {
   // nothing, when all kEntryCapacity slots are in use.
   bool beginSlot() {
     if (slots_ == kEntryCapacity) return false;
-    start_[slots_++] = end_;
+    start_[-1 - slots_++] = end_;
     return true;
   }
   // Adds to the newest slot's text as much of `bytes` as fits within
   // kMaxTokenBytes; the rest is dropped. Only between beginSlot and endSlot.
   void append(std::string_view bytes) {
-    const std::size_t room = kMaxTokenBytes - (end_ - start_[slots_ - 1]);
+    const std::size_t room = kMaxTokenBytes - (end_ - start_[-slots_]);
     const std::size_t size = bytes.size() < room ? bytes.size() : room;
     std::memcpy(text_ + end_, bytes.data(), size);
     end_ += static_cast<std::uint32_t>(size);
@@ -71,7 +75,10 @@ class EntryTable {
   void countToken() { ++tokenCount_; }
 
  private:
-  std::uint32_t* start_;
+  // Where each slot's text starts, slot 0 last: the index grows down from
+  // the text as the text grows up, so a small input touches one short
+  // stretch of memory, often a single huge page.
+  std::uint32_t* start_;  // one past slot 0's entry
   char* text_;
   std::uint32_t end_ = 0;
   int slots_ = 0;

@@ -38,11 +38,16 @@ bool hasAddressAndPort(const char* text) { return *skipAddress(text) == ':'; }
 
 }  // namespace
 
-void screenEntries(EntryTable& table, int lastSlot) {
-  for (int i = 0; i <= lastSlot; ++i) {
+int screenEntries(EntryTable& table, int lastSlot) {
+  int emptied = 0;
+  for (int i = 0; i < lastSlot; ++i) {
     EntrySlot slot = table.slot(i);
-    if (!hasAddressAndPort(slot)) empty(slot);
+    if (!hasAddressAndPort(slot)) {
+      empty(slot);
+      ++emptied;
+    }
   }
+  return emptied;
 }
 
 }  // namespace proxysort

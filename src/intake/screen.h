@@ -5,10 +5,11 @@
 
 namespace proxysort {
 
-// Empties every slot from 0 to lastSlot whose token has no colon, or holds
-// anything but digits and dots before its first colon. Text after the first
-// colon is not looked at. Empty slots stay empty.
-void screenEntries(EntryTable& table, int lastSlot);
+// Empties every slot before lastSlot (the loader's empty end slot) whose
+// token has no colon, or holds anything but digits and dots before its first
+// colon. Text after the first colon is not looked at. Returns how many of
+// those slots it leaves empty, slots that were empty already included.
+int screenEntries(EntryTable& table, int lastSlot);
 
 }  // namespace proxysort
 

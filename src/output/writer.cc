@@ -92,11 +92,12 @@ bool writeBatch(ByteSink& out, const Batch& batch) {
 
 }  // namespace
 
-bool writeGroup(ByteSink& out, const RecordTable& records,
+bool writeGroup(ByteSink& out, std::span<const AddressRecord> records,
                 const PortGroup& group) {
   Batch batch;
-  for (const AddressRecord* next = records.begin(); next != records.end();) {
-    next = formatBatch(next, records.end(), group.suffix, batch);
+  const AddressRecord* const end = records.data() + records.size();
+  for (const AddressRecord* next = records.data(); next != end;) {
+    next = formatBatch(next, end, group.suffix, batch);
     if (!writeBatch(out, batch)) return false;
   }
   return true;

@@ -7,7 +7,6 @@
 
 #include "testing/memory_stream.h"
 #include "testing/named_row.h"
-#include "testing/owned_table.h"
 
 namespace proxysort {
 namespace {
@@ -21,10 +20,8 @@ struct WriteCase : NamedRow {
 class WriteGroupTest : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(WriteGroupTest, WritesOneCrLfLinePerRecord) {
-  OwnedTable<RecordTable> records;
-  for (const AddressRecord& r : GetParam().records) records.add(r);
   StringSink out;
-  EXPECT_TRUE(writeGroup(out, records, GetParam().group));
+  EXPECT_TRUE(writeGroup(out, GetParam().records, GetParam().group));
   EXPECT_EQ(out.str(), GetParam().expected);
 }
 
@@ -54,9 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 TEST(WriteGroup, HandsEachLineOverWhole) {
-  OwnedTable<RecordTable> records;
-  records.add({1, 2, 3, 4});
-  records.add({5, 6, 7, 8});
+  const std::vector<AddressRecord> records = {{1, 2, 3, 4}, {5, 6, 7, 8}};
   StringSink out;
   EXPECT_TRUE(writeGroup(out, records, {"80", ":80"}));
   EXPECT_EQ(out.pieces(),
@@ -64,8 +59,8 @@ TEST(WriteGroup, HandsEachLineOverWhole) {
 }
 
 TEST(WriteGroup, StopsAtFirstRefusedLine) {
-  OwnedTable<RecordTable> records;
-  for (int i = 0; i < 5; ++i) records.add({i, 0, 0, 0});
+  std::vector<AddressRecord> records;
+  for (int i = 0; i < 5; ++i) records.push_back({i, 0, 0, 0});
   StringSink out(2);
   EXPECT_FALSE(writeGroup(out, records, {"80", ":80"}));
   EXPECT_EQ(out.pieces().size(), 2u);
