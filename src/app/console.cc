@@ -4,6 +4,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "app/wide_text.h"
 #endif
 
 namespace proxysort {
@@ -13,37 +15,44 @@ namespace {
 #ifdef _WIN32
 constexpr const wchar_t* kTitle = L"proxysort";
 
-// A windowless tool has no standard error unless its starter gave it one.
-bool standardErrorLeadsNowhere() {
-  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  return error == nullptr || error == INVALID_HANDLE_VALUE;
+// A windowless tool has no standard streams unless its starter gave it
+// some.
+bool leadsNowhere(HANDLE stream) {
+  return stream == nullptr || stream == INVALID_HANDLE_VALUE;
 }
 
-std::wstring widened(const std::string& text) {
-  const int size = MultiByteToWideChar(
-      CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                      wide.data(), size);
-  return wide;
+void showInBox(const std::string& text, Notice notice) {
+  const UINT icon =
+      notice == Notice::kFailure ? MB_ICONERROR : MB_ICONINFORMATION;
+  MessageBoxW(nullptr, widened(text).c_str(), kTitle, MB_OK | icon);
 }
 
-void showInBox(const std::string& text) {
-  MessageBoxW(nullptr, widened(text).c_str(), kTitle, MB_OK | MB_ICONERROR);
+// A console shows UTF-16 text as it is, whatever its code page.
+bool writeToConsole(HANDLE stream, const std::string& text) {
+  DWORD mode;
+  if (!GetConsoleMode(stream, &mode)) return false;
+  const std::wstring wide = widened(text);
+  DWORD written;
+  return WriteConsoleW(stream, wide.data(), static_cast<DWORD>(wide.size()),
+                       &written, nullptr);
 }
 #endif
 
 }  // namespace
 
-void showMessage(const std::string& text) {
+void showText(const std::string& text, Notice notice) {
+  std::FILE* const file = notice == Notice::kOutput ? stdout : stderr;
 #ifdef _WIN32
-  if (standardErrorLeadsNowhere()) {
-    showInBox(text);
+  const HANDLE stream = GetStdHandle(
+      notice == Notice::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  if (leadsNowhere(stream)) {
+    showInBox(text, notice);
     return;
   }
+  if (writeToConsole(stream, text)) return;
 #endif
-  std::fputs(text.c_str(), stderr);
-  std::fflush(stderr);
+  std::fputs(text.c_str(), file);
+  std::fflush(file);
 }
 
 }  // namespace proxysort

@@ -5,11 +5,18 @@
 
 namespace proxysort {
 
-// Shows `text`, lines ended by "\n", to whoever started the tool: on
-// standard error, in one write. A Windows tool started without a console or
-// a redirection (from the file manager) shows it in a message box instead,
-// and returns once the box is closed.
-void showMessage(const std::string& text);
+// What a text shown to the user is.
+enum class Notice {
+  kOutput,   // asked for (help, version): standard output
+  kSummary,  // a report of a run that did its job: standard error
+  kFailure,  // what went wrong: standard error
+};
+
+// Shows `text` (UTF-8, lines ended by "\n") on the stream of its kind, in
+// one write. A Windows tool whose stream leads nowhere (started from the
+// file manager) shows it in a message box instead, and returns once the
+// box is closed.
+void showText(const std::string& text, Notice notice);
 
 }  // namespace proxysort
 

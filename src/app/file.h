@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "app/status.h"
@@ -11,15 +12,16 @@
 
 namespace proxysort {
 
-// A file of the system's, in binary: each read is one read call into the
-// caller's buffer, each write reaches the file at once, whole, from the
-// caller's bytes. The first failure is kept in status(); after it, every
-// read and write fails.
+// A file, or a standard stream, of the system's, in binary: each read is
+// one system call into the caller's buffer, each write reaches the file at
+// once, whole, from the caller's bytes. The first failure is kept in
+// status(), under the file's label; after it, every read and write fails.
 class File : public ByteSource, public ByteSink {
  public:
   enum class Mode {
-    kRead,     // for reading; a missing file is created empty first
-    kReplace,  // for writing; an existing file is emptied first
+    kRead,          // for reading; a missing file is a failure
+    kReadOrCreate,  // for reading; a missing file is created empty first
+    kReplace,       // for writing; an existing file is emptied first
   };
 
   File() = default;
@@ -27,8 +29,12 @@ class File : public ByteSource, public ByteSink {
   File& operator=(const File&) = delete;
   ~File() override;
 
-  // Opens `name`; false, with status() saying why, when it cannot.
-  bool open(const char* name, Mode mode);
+  // Opens the file `name` (UTF-8), labelled by that name; false, with
+  // status() saying why, when it cannot.
+  bool open(const std::string& name, Mode mode);
+  // Takes standard input (kRead) or standard output (kReplace), labelled
+  // `label`; false, with status() saying why, when there is none.
+  bool openStandard(Mode mode, const std::string& label);
   // Closes the file; false when that fails or an earlier call did.
   bool close();
   const Status& status() const { return status_; }
@@ -36,14 +42,14 @@ class File : public ByteSource, public ByteSink {
   // Up to `size` bytes; 0 at the end of the file or on a failure.
   std::size_t read(char* buffer, std::size_t size) override;
   // Writes all of `bytes` or, failing, cuts the file back to where this
-  // write began, so that it holds only whole writes.
+  // write began, so that it holds only whole writes (a pipe cannot be cut).
   bool write(std::string_view bytes) override;
 
  private:
   void fail();
 
-  int file_ = -1;
-  const char* name_ = "";
+  std::intptr_t file_ = -1;  // a descriptor, or a Windows handle
+  std::string label_;
   std::uint64_t size_ = 0;  // bytes written whole so far
   Status status_;
 };

@@ -1,13 +1,16 @@
-// proxysort: reads "incoming.txt" in the working folder and writes the
-// 8080, 80 and 3128 proxies it lists, highest address first, to
-// "New_proxy_list.txt". Arguments are ignored.
+// proxysort: reads a proxy list ("incoming.txt" in the working folder
+// unless named) and writes its 8080, 80 and 3128 proxies, highest address
+// first, to "New_proxy_list.txt" beside it, or where it is told.
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/console.h"
 #include "app/file.h"
+#include "app/options.h"
 #include "app/proxy_list.h"
 #include "app/status.h"
 #include "app/table_memory.h"
@@ -15,72 +18,144 @@
 #include "intake/entry_table.h"
 #include "intake/loader.h"
 
+#ifdef _WIN32
+#include "app/wide_text.h"
+#endif
+
 namespace proxysort {
 namespace {
 
-constexpr int kExitSuccess = 0;
-constexpr int kExitFailure = 1;
+// How messages name a file: as the user gave it, or the stream it is.
+std::string labelOf(const std::string& name, const char* stream) {
+  return name == kStandardStream ? stream : name;
+}
 
-constexpr const char* kInputName = "incoming.txt";
-constexpr const char* kOutputName = "New_proxy_list.txt";
+bool openFile(File& file, const std::string& name, File::Mode mode,
+              const char* stream) {
+  if (name == kStandardStream) return file.openStandard(mode, stream);
+  return file.open(name, mode);
+}
 
-// A missing input is created empty, so the folder shows where the list goes.
-Status loadInput(EntryTable& table, int& lastSlot) {
+// Only the default input is created when missing, so the folder shows
+// where the list goes; a named one that is missing is a mistake.
+Status loadInput(const Options& options, EntryTable& table, int& lastSlot) {
   File in;
-  if (!in.open(kInputName, File::Mode::kRead)) return in.status();
+  const File::Mode mode =
+      options.createInput ? File::Mode::kReadOrCreate : File::Mode::kRead;
+  if (!openFile(in, options.input, mode, "standard input")) return in.status();
   lastSlot = loadEntries(in, table);
   in.close();
   return in.status();
 }
 
 // A failed write leaves the lines before it, whole.
-Status writeOutput(EntryTable& table, int lastSlot, RecordTable& records) {
+Status writeOutput(const Options& options, EntryTable& table, int lastSlot,
+                   RecordTable& records, ListCounts& counts) {
   File out;
-  if (!out.open(kOutputName, File::Mode::kReplace)) return out.status();
-  ListCounts counts;
+  if (!openFile(out, options.output, File::Mode::kReplace, "standard output")) {
+    return out.status();
+  }
   writeProxyList(table, lastSlot, records, out, &counts);
   out.close();
   return out.status();
 }
 
 // Reading fewer tokens than the input held is reported, not hidden.
-Status checkCapacity(const EntryTable& table) {
+Status checkCapacity(const Options& options, const EntryTable& table) {
   if (table.tokenCount() <= static_cast<std::uint64_t>(kMaxTokens)) return {};
-  return Status::failure(
-      kInputName, "holds " + std::to_string(table.tokenCount()) +
-                      " entries; only the first " + std::to_string(kMaxTokens) +
-                      " were read");
+  return Status::failure(labelOf(options.input, "standard input"),
+                         "holds " + std::to_string(table.tokenCount()) +
+                             " entries; only the first " +
+                             std::to_string(kMaxTokens) + " were read");
 }
 
-// Every problem of the run, in the order met; none when it did its job.
-std::vector<Status> run() {
+// The --verbose lines: every entry read is written or dropped, once.
+std::string summaryOf(const Options& options, const EntryTable& table,
+                      int lastSlot, const ListCounts& counts) {
+  const std::uint64_t beyond = table.tokenCount() - lastSlot;
+  const std::uint64_t read = table.tokenCount();
+  std::string text = "proxysort: " + labelOf(options.input, "standard input") +
+                     ": " + std::to_string(read) +
+                     (read == 1 ? " entry" : " entries") +
+                     " read\nproxysort: written: ";
+  for (std::size_t g = 0; g < kPortGroups.size(); ++g) {
+    if (g > 0) text += ", ";
+    text += std::to_string(counts.written[g]) + " on " +
+            std::string(kPortGroups[g].digits);
+  }
+  text += "\nproxysort: dropped: " + std::to_string(counts.notAddress) +
+          " not an address, " + std::to_string(counts.otherPort) +
+          " on another port, " + std::to_string(counts.unreadable) +
+          " with an unreadable address, " + std::to_string(beyond) +
+          " beyond the capacity\n";
+  return text;
+}
+
+struct Outcome {
+  std::vector<Status> problems;  // in the order met; none when it did its job
+  std::string summary;           // for --verbose, once the list is written
+};
+
+Outcome run(const Options& options) {
   // One block for both tables: the records go right after the text that
   // loading leaves, so a small input touches one short stretch of memory.
   TableMemory memory(EntryTable::kStorageBytes + RecordTable::kStorageBytes);
-  if (memory.data() == nullptr) return {memory.status()};
+  if (memory.data() == nullptr) return {{memory.status()}, ""};
   EntryTable table(memory.data());
   int lastSlot = 0;
   // Without its input the run stops, and the old list stays.
-  if (Status loaded = loadInput(table, lastSlot); !loaded.ok()) return {loaded};
-  RecordTable records(table.unusedStorage());
-  std::vector<Status> problems;
-  for (Status status :
-       {writeOutput(table, lastSlot, records), checkCapacity(table)}) {
-    if (!status.ok()) problems.push_back(std::move(status));
+  if (Status loaded = loadInput(options, table, lastSlot); !loaded.ok()) {
+    return {{loaded}, ""};
   }
-  return problems;
+  RecordTable records(table.unusedStorage());
+  ListCounts counts;
+  Outcome outcome;
+  const Status written = writeOutput(options, table, lastSlot, records, counts);
+  for (const Status& status : {written, checkCapacity(options, table)}) {
+    if (!status.ok()) outcome.problems.push_back(status);
+  }
+  if (options.verbose && written.ok()) {
+    outcome.summary = summaryOf(options, table, lastSlot, counts);
+  }
+  return outcome;
+}
+
+// The whole tool, from the words after the program's name to the exit
+// status; every message is shown here.
+int runTool(std::span<const std::string> args) {
+  Options options;
+  std::string message;
+  if (const int status = readFlags(args, &options, &message); status >= 0) {
+    showText(message,
+             status == kExitSuccess ? Notice::kOutput : Notice::kFailure);
+    return status;
+  }
+  const Outcome outcome = run(options);
+  std::string text;
+  for (const Status& problem : outcome.problems) {
+    text += "proxysort: " + problem.message() + "\n";
+  }
+  text += outcome.summary;
+  if (!text.empty()) {
+    showText(text,
+             outcome.problems.empty() ? Notice::kSummary : Notice::kFailure);
+  }
+  return outcome.problems.empty() ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace
 }  // namespace proxysort
 
-int main() {
-  const std::vector<proxysort::Status> problems = proxysort::run();
-  if (problems.empty()) return proxysort::kExitSuccess;
-  std::string text;
-  for (const proxysort::Status& problem : problems) {
-    text += "proxysort: " + problem.message() + "\n";
-  }
-  proxysort::showMessage(text);
-  return proxysort::kExitFailure;
+#ifdef _WIN32
+// Built with -municode: the arguments arrive as UTF-16, so file names of any
+// language survive.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(proxysort::narrowed(argv[i]));
+  return proxysort::runTool(args);
 }
+#else
+int main(int argc, char** argv) {
+  return proxysort::runTool(std::vector<std::string>(argv + 1, argv + argc));
+}
+#endif

@@ -2,6 +2,7 @@
 // when set, names another command to test the same way (an emulated build).
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -9,8 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "testing/named_row.h"
 
@@ -35,6 +39,52 @@ std::string toolCommand() {
 }
 
 bool emulated() { return std::getenv("PROXYSORT_COMMAND") != nullptr; }
+
+// The command is the Windows tool (under Wine), whose reasons are Windows'.
+bool windowsTool() { return std::getenv("PROXYSORT_WINDOWS") != nullptr; }
+
+// Entries "10.0.0.i:80" for i from 0 to count - 1.
+std::string numberedEntries(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += "10.0.0." + std::to_string(i) + ":80\r\n";
+  }
+  return text;
+}
+
+// The list the tool should write for numberedEntries(count).
+std::string numberedList(int count) {
+  std::string text;
+  for (int i = count - 1; i >= 0; --i) {
+    text += "10.0.0." + std::to_string(i) + ":80\r\n";
+  }
+  return text;
+}
+
+// Files and folders under `root`, by path relative to it: a file's bytes, or
+// "<folder>" for a folder.
+using Tree = std::map<std::string, std::string>;
+constexpr const char* kFolder = "<folder>";
+
+Tree readTree(const fs::path& root) {
+  Tree tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string path = entry.path().lexically_relative(root).string();
+    tree[path] = entry.is_directory() ? kFolder : readFile(entry.path());
+  }
+  return tree;
+}
+
+void makeTree(const fs::path& root, const Tree& tree) {
+  for (const auto& [path, bytes] : tree) {
+    if (bytes == kFolder) {
+      fs::create_directories(root / path);
+    } else {
+      fs::create_directories((root / path).parent_path());
+      writeFile(root / path, bytes);
+    }
+  }
+}
 
 #ifdef PROXYSORT_SANITIZED
 constexpr bool kSanitized = true;
@@ -71,6 +121,25 @@ class ToolTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // Runs the tool in the work folder with `input` on a pipe to its standard
+  // input, and its standard output on a pipe too.
+  int runPiped(const std::string& arguments, const std::string& input,
+               const std::string& prelude = "") {
+    writeFile(base_ / "stdin", input);
+    const std::string command =
+        "cd " + quoted(work_.string()) + " && { cat " +
+        quoted((base_ / "stdin").string()) + " | " + prelude + toolCommand() +
+        " " + arguments + " 2>" + quoted((base_ / "stderr").string()) +
+        "; echo $? >" + quoted((base_ / "status").string()) + "; } | cat >" +
+        quoted((base_ / "stdout").string());
+    std::system(command.c_str());
+    stdout_ = readFile(base_ / "stdout");
+    stderr_ = readFile(base_ / "stderr");
+    int status = -1;
+    std::ifstream(base_ / "status") >> status;
+    return status;
+  }
+
   // Exactly one message line, in the usual form, about `file`.
   void expectMessageAbout(const std::string& file) {
     EXPECT_EQ(stderr_.rfind("proxysort: " + file + ": ", 0), 0u) << stderr_;
@@ -103,11 +172,280 @@ TEST_F(ToolTest, BundledExampleGivesBundledList) {
   EXPECT_EQ(stderr_, "");
 }
 
-TEST_F(ToolTest, ArgumentsAreIgnored) {
-  writeFile(in(), "192.0.2.7:80\n");
-  EXPECT_EQ(run("--help -x incoming.txt"), 0);
-  EXPECT_EQ(readFile(out()), "192.0.2.7:80\r\n");
-  EXPECT_EQ(stdout_ + stderr_, "");
+// Windows writes its standard streams' line ends as CR LF.
+std::string withoutCr(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+// One command line: the folder before, standard input, and what the user
+// sees after: the exit status, both streams (patterns, matched whole, with
+// CR dropped from help text and messages) and every file, byte for byte.
+struct CommandCase : proxysort::NamedRow {
+  std::string arguments;
+  Tree before;
+  std::string input;
+  int status;
+  std::string output;  // standard output, a pattern
+  std::string errors;  // standard error, a pattern
+  Tree after;
+};
+
+class CommandLineTest : public ToolTest,
+                        public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(CommandLineTest, DoesWhatItsUserMeans) {
+  const CommandCase& row = GetParam();
+  makeTree(work_, row.before);
+  EXPECT_EQ(runPiped(row.arguments, row.input), row.status);
+  // A list on standard output keeps its exact bytes.
+  const std::string output =
+      row.output.find("Usage") == std::string::npos &&
+              row.output.find("proxysort ") == std::string::npos
+          ? stdout_
+          : withoutCr(stdout_);
+  EXPECT_TRUE(std::regex_match(output, std::regex(row.output)))
+      << "standard output:\n"
+      << stdout_;
+  EXPECT_TRUE(std::regex_match(withoutCr(stderr_), std::regex(row.errors)))
+      << "standard error:\n"
+      << stderr_;
+  EXPECT_EQ(readTree(work_), row.after);
+}
+
+const std::string kOld = "192.0.2.99:80\r\n";
+const std::string kTryHelp = "Try 'proxysort --help' for more information\\.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLineTest,
+    ::testing::Values(
+        CommandCase{
+            {"NoOperandsAsAlways"},
+            "",
+            {{"incoming.txt", "192.0.2.1:3128 192.0.2.2:8080\n"},
+             {"New_proxy_list.txt", kOld}},
+            "",
+            0,
+            "",
+            "",
+            {{"incoming.txt", "192.0.2.1:3128 192.0.2.2:8080\n"},
+             {"New_proxy_list.txt", "192.0.2.2:8080\r\n192.0.2.1:3128\r\n"}}},
+        CommandCase{{"HelpTouchesNothing"},
+                    "--help",
+                    {{"New_proxy_list.txt", kOld}},
+                    "",
+                    0,
+                    "Usage: proxysort \\[OPTION\\]\\.\\.\\. "
+                    "\\[INPUT \\[OUTPUT\\]\\]\n[^]*man proxysort[^]*",
+                    "",
+                    {{"New_proxy_list.txt", kOld}}},
+        CommandCase{
+            {"ShortHelp"}, "-h", {}, "", 0, "Usage: proxysort [^]*", "", {}},
+        CommandCase{{"VersionTouchesNothing"},
+                    "--version",
+                    {{"New_proxy_list.txt", kOld}},
+                    "",
+                    0,
+                    "proxysort " PROXYSORT_VERSION "\n",
+                    "",
+                    {{"New_proxy_list.txt", kOld}}},
+        CommandCase{
+            {"UnknownOption"},
+            "--foo",
+            {{"incoming.txt", "192.0.2.1:80\n"}, {"New_proxy_list.txt", kOld}},
+            "",
+            2,
+            "",
+            "proxysort: unrecognized option '--foo'\n" + kTryHelp,
+            {{"incoming.txt", "192.0.2.1:80\n"}, {"New_proxy_list.txt", kOld}}},
+        CommandCase{{"UnknownShortOptionAfterOperand"},
+                    "incoming.txt -x",
+                    {{"incoming.txt", "192.0.2.1:80\n"}},
+                    "",
+                    2,
+                    "",
+                    "proxysort: unrecognized option '-x'\n" + kTryHelp,
+                    {{"incoming.txt", "192.0.2.1:80\n"}}},
+        CommandCase{{"TooManyOperands"},
+                    "a.txt b.txt c.txt",
+                    {{"a.txt", "192.0.2.1:80\n"}},
+                    "",
+                    2,
+                    "",
+                    "proxysort: too many operands\n" + kTryHelp,
+                    {{"a.txt", "192.0.2.1:80\n"}}},
+        CommandCase{{"DashDashThenDashFile"},
+                    "-- -x",
+                    {{"-x", "192.0.2.1:80\n"}},
+                    "",
+                    0,
+                    "",
+                    "",
+                    {{"-x", "192.0.2.1:80\n"},
+                     {"New_proxy_list.txt", "192.0.2.1:80\r\n"}}},
+        CommandCase{{"FilterThroughPipes"},
+                    "- -",
+                    {{"New_proxy_list.txt", kOld}},
+                    "192.0.2.1:3128\r\n192.0.2.2:80 x:80\n192.0.2.3:80",
+                    0,
+                    "192\\.0\\.2\\.3:80\r\n192\\.0\\.2\\.2:80\r\n"
+                    "192\\.0\\.2\\.1:3128\r\n",
+                    "",
+                    {{"New_proxy_list.txt", kOld}}},
+        CommandCase{{"DashAloneWritesStandardOutput"},
+                    "-",
+                    {},
+                    "192.0.2.1:8080",
+                    0,
+                    "192\\.0\\.2\\.1:8080\r\n",
+                    "",
+                    {}},
+        CommandCase{{"StandardInputToNamedOutput"},
+                    "-v - out.txt",
+                    {},
+                    "192.0.2.1:8080 abc",
+                    0,
+                    "",
+                    "proxysort: standard input: 2 entries read\n[^]*",
+                    {{"out.txt", "192.0.2.1:8080\r\n"}}},
+        CommandCase{{"ListBesideInputInSubfolder"},
+                    "lists/today.txt",
+                    {{"lists/today.txt", "192.0.2.1:80\n"},
+                     {"New_proxy_list.txt", kOld}},
+                    "",
+                    0,
+                    "",
+                    "",
+                    {{"lists", kFolder},
+                     {"lists/today.txt", "192.0.2.1:80\n"},
+                     {"lists/New_proxy_list.txt", "192.0.2.1:80\r\n"},
+                     {"New_proxy_list.txt", kOld}}},
+        CommandCase{
+            {"NamedOutput"},
+            "in.txt out.txt",
+            {{"in.txt", "192.0.2.1:80\n"}},
+            "",
+            0,
+            "",
+            "",
+            {{"in.txt", "192.0.2.1:80\n"}, {"out.txt", "192.0.2.1:80\r\n"}}},
+        CommandCase{{"MissingNamedInputCreatesNothing"},
+                    "nothere.txt",
+                    {{"New_proxy_list.txt", kOld}},
+                    "",
+                    1,
+                    "",
+                    "proxysort: nothere\\.txt: .+\n",
+                    {{"New_proxy_list.txt", kOld}}},
+        CommandCase{{"DefaultNameGivenIsNotCreated"},
+                    "incoming.txt",
+                    {},
+                    "",
+                    1,
+                    "",
+                    "proxysort: incoming\\.txt: .+\n",
+                    {}},
+        CommandCase{{"SameFileInAndOut"},
+                    "list.txt list.txt",
+                    {{"list.txt", "192.0.2.1:3128\n192.0.2.2:80@x\n"}},
+                    "",
+                    0,
+                    "",
+                    "",
+                    {{"list.txt", "192.0.2.2:80\r\n192.0.2.1:3128\r\n"}}},
+        CommandCase{
+            {"VerboseCountsEveryEntry"},
+            "--verbose",
+            {{"incoming.txt",
+              "192.0.2.1:8080 192.0.2.2:80800 192.0.2.3:8000@x "
+              "192.0.2.4:3128 abc:80 192.0.2.5 192.0.2.6:1080 "
+              "192.0.2.7:443 1.2.3:80 1.2.3.4.5:8080\n"}},
+            "",
+            0,
+            "",
+            "proxysort: incoming\\.txt: 10 entries read\n"
+            "proxysort: written: 2 on 8080, 1 on 80, 1 on 3128\n"
+            "proxysort: dropped: 2 not an address, 2 on another port, 2 "
+            "with an unreadable address, 0 beyond the capacity\n",
+            {{"incoming.txt",
+              "192.0.2.1:8080 192.0.2.2:80800 192.0.2.3:8000@x "
+              "192.0.2.4:3128 abc:80 192.0.2.5 192.0.2.6:1080 "
+              "192.0.2.7:443 1.2.3:80 1.2.3.4.5:8080\n"},
+             {"New_proxy_list.txt",
+              "192.0.2.2:8080\r\n192.0.2.1:8080\r\n192.0.2.3:80\r\n"
+              "192.0.2.4:3128\r\n"}}}),
+    proxysort::RowName());
+
+// A reader that goes away ends the tool as it ends any filter: SIGPIPE,
+// without a word; where SIGPIPE is ignored, the write fails and says so.
+TEST_F(ToolTest, ClosedPipeEndsLikeAnyFilter) {
+  if (windowsTool()) GTEST_SKIP() << "no SIGPIPE on Windows";
+  writeFile(base_ / "stdin", numberedEntries(50'000));
+  const std::string command =
+      "cd " + quoted(work_.string()) + " && { " + toolCommand() + " - - <" +
+      quoted((base_ / "stdin").string()) + " 2>" +
+      quoted((base_ / "stderr").string()) + "; echo $? >" +
+      quoted((base_ / "status").string()) + "; } | head -c 10 >/dev/null";
+  std::system(command.c_str());
+  int status = -1;
+  std::ifstream(base_ / "status") >> status;
+  stderr_ = readFile(base_ / "stderr");
+  struct sigaction action {};
+  sigaction(SIGPIPE, nullptr, &action);
+  if (action.sa_handler == SIG_IGN) {
+    EXPECT_EQ(status, 1);
+    expectMessageAbout("standard output");
+  } else {
+    EXPECT_EQ(status, 128 + SIGPIPE);
+    EXPECT_EQ(stderr_, "");
+  }
+}
+
+// Names in any language, in folders of any language; messages show them.
+TEST_F(ToolTest, NonAsciiNames) {
+  makeTree(work_, {{"списки/代理.txt", "192.0.2.1:80\n"}});
+  // Wine turns the arguments into UTF-16 by the locale's character set.
+  EXPECT_EQ(runPiped("-v 'списки/代理.txt'", "", "LC_ALL=C.UTF-8 "), 0);
+  EXPECT_EQ(readFile(work_ / "списки" / "New_proxy_list.txt"),
+            "192.0.2.1:80\r\n");
+  EXPECT_EQ(messageLine(0), "proxysort: списки/代理.txt: 1 entry read");
+
+  EXPECT_EQ(runPiped("'списки/нет.txt'", "", "LC_ALL=C.UTF-8 "), 1);
+  EXPECT_EQ(messageLine(0).rfind("proxysort: списки/нет.txt: ", 0), 0u)
+      << stderr_;
+}
+
+// Whatever the list holds, each entry read is written or dropped, once: on
+// a list of every kind of entry, over the capacity.
+TEST_F(ToolTest, VerboseSumsAddUp) {
+  const char* const kinds[] = {
+      "10.0.0.1:8080", "10.0.0.2:8000@x", "10.0.0.3:3128",  "x.y:80",
+      "10.0.0.4:1080", "1.2.3:80",        "10.0.0.5:80@a:b"};
+  std::string text;
+  for (int i = 0; i < 100'003; ++i) text += std::string(kinds[i % 7]) + "\n";
+  writeFile(in(), text);
+  EXPECT_EQ(run("-v"), 1) << "over the capacity";
+  std::smatch m;
+  const std::string errors = withoutCr(stderr_);
+  ASSERT_TRUE(std::regex_search(
+      errors, m,
+      std::regex("(\\d+) entries read\nproxysort: written: (\\d+) on 8080, "
+                 "(\\d+) on 80, (\\d+) on 3128\nproxysort: dropped: (\\d+) "
+                 "not an address, (\\d+) on another port, (\\d+) with an "
+                 "unreadable address, (\\d+) beyond the capacity\n")))
+      << stderr_;
+  std::vector<long long> counts;
+  long long writtenOrDropped = 0;
+  for (int i = 2; i <= 8; ++i) {
+    counts.push_back(std::stoll(m[i]));
+    writtenOrDropped += counts.back();
+  }
+  EXPECT_EQ(std::stoll(m[1]), 100'003);
+  EXPECT_EQ(writtenOrDropped, 100'003);
+  // The first 99,999 entries hold 14,286 of the first four kinds and
+  // 14,285 of the last three; the 80 group takes two kinds.
+  EXPECT_EQ(counts, (std::vector<long long>{14'286, 28'571, 14'286, 14'286,
+                                            14'285, 14'285, 4}));
 }
 
 TEST_F(ToolTest, ExistingListIsReplacedNotAppended) {
@@ -171,6 +509,13 @@ TEST_F(ToolTest, FolderInPlaceOfListFails) {
   fs::create_directory(out());
   EXPECT_EQ(run(), 1);
   expectMessageAbout("New_proxy_list.txt");
+  // Windows' own words ("Access is denied.", Wine's "Access denied."), not
+  // its C runtime's ("Permission denied").
+  const std::string reason =
+      windowsTool() ? "Access (is )?denied\\." : "Is a directory";
+  EXPECT_TRUE(std::regex_match(
+      messageLine(0), std::regex("proxysort: New_proxy_list\\.txt: " + reason)))
+      << stderr_;
 }
 
 TEST_F(ToolTest, FullDiskFails) {
@@ -179,24 +524,6 @@ TEST_F(ToolTest, FullDiskFails) {
   fs::create_symlink("/dev/full", out());
   EXPECT_EQ(run(), 1);
   expectMessageAbout("New_proxy_list.txt");
-}
-
-// Entries "10.0.0.i:80" for i from 0 to count - 1.
-std::string numberedEntries(int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    text += "10.0.0." + std::to_string(i) + ":80\r\n";
-  }
-  return text;
-}
-
-// The list the tool should write for numberedEntries(count).
-std::string numberedList(int count) {
-  std::string text;
-  for (int i = count - 1; i >= 0; --i) {
-    text += "10.0.0." + std::to_string(i) + ":80\r\n";
-  }
-  return text;
 }
 
 // A write refused partway through a line (here by a file size limit of 512

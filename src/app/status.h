@@ -3,7 +3,6 @@
 
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 namespace proxysort {
@@ -19,10 +18,6 @@ class Status {
   // tool's own.
   static Status failure(std::string_view subject, std::string_view reason) {
     return Status(std::string(subject) + ": " + std::string(reason));
-  }
-  // `subject` failed with the system's error `code` (an errno value).
-  static Status systemFailure(std::string_view subject, int code) {
-    return failure(subject, std::generic_category().message(code));
   }
 
   bool ok() const { return message_.empty(); }

@@ -1,7 +1,8 @@
 #include "app/table_memory.h"
 
-#include <cerrno>
 #include <cstdint>
+
+#include "app/system_error.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -33,7 +34,7 @@ TableMemory::TableMemory(std::size_t size) {
   mapping_ =
       VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   if (mapping_ == nullptr) {
-    status_ = Status::systemFailure(kSubject, ENOMEM);
+    status_ = Status::failure(kSubject, lastSystemError());
     return;
   }
   data_ = static_cast<std::byte*>(mapping_);
@@ -50,7 +51,7 @@ TableMemory::TableMemory(std::size_t size) {
   void* mapping = mmap(nullptr, mappingSize_, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapping == MAP_FAILED) {
-    status_ = Status::systemFailure(kSubject, errno);
+    status_ = Status::failure(kSubject, lastSystemError());
     return;
   }
   mapping_ = mapping;

@@ -1,0 +1,34 @@
+#ifndef PROXYSORT_APP_OPTIONS_H_
+#define PROXYSORT_APP_OPTIONS_H_
+
+#include <span>
+#include <string>
+
+namespace proxysort {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// The operand that names a standard stream.
+inline constexpr const char* kStandardStream = "-";
+
+// What a run reads and writes, and how much it tells.
+struct Options {
+  std::string input = "incoming.txt";         // or kStandardStream
+  std::string output = "New_proxy_list.txt";  // or kStandardStream
+  bool createInput = true;  // only the default input is created when missing
+  bool verbose = false;
+};
+
+// Reads the arguments that follow the program's name. Returns -1, with
+// `options` filled, when the tool is to run. Otherwise returns the exit
+// status and leaves in `message` what to show: for kExitSuccess the help or
+// the version (standard output), for kExitUsage what was wrong and where to
+// look (standard error). Opens nothing.
+int readFlags(std::span<const std::string> args, Options* options,
+              std::string* message);
+
+}  // namespace proxysort
+
+#endif  // PROXYSORT_APP_OPTIONS_H_

@@ -1,0 +1,15 @@
+#ifndef PROXYSORT_APP_SYSTEM_ERROR_H_
+#define PROXYSORT_APP_SYSTEM_ERROR_H_
+
+#include <string>
+
+namespace proxysort {
+
+// The system's own words, in UTF-8, for why its last failed call failed:
+// errno's text on POSIX ("No such file or directory"), and on Windows the
+// text of GetLastError's code, in the system's language.
+std::string lastSystemError();
+
+}  // namespace proxysort
+
+#endif  // PROXYSORT_APP_SYSTEM_ERROR_H_
