@@ -11,6 +11,8 @@ usage: make_shape.py SHAPE OUTPUT [MEGABYTES]   (default 64)
   colons      colons only
   digits      digits only
   endmark     an ordinary list with 0x1A 1 KiB before its end
+  utf16       an ordinary list as Windows PowerShell 5.1 saves it: UTF-16
+              little-endian after a byte order mark
 """
 import random
 import sys
@@ -43,6 +45,8 @@ def main():
         "colons": lambda: repeated(b":", size),
         "digits": lambda: repeated(b"0123456789", size),
         "endmark": lambda: ordinary(size - 1024) + b"\x1a" + bytes(1023),
+        "utf16": lambda: b"\xff\xfe" + ordinary(size // 2 - 1).decode()
+        .encode("utf-16-le"),
     }
     with open(path, "wb") as out:
         out.write(makers[shape]())

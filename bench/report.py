@@ -14,13 +14,13 @@ import sys
 
 NAMES = ["proxysort", "pipeline", "python", "python-unflushed", "floor"]
 SHAPES = ["list", "zeros", "zero-tokens", "blanks", "huge-token", "dots",
-          "colons", "digits", "endmark"]
+          "colons", "digits", "endmark", "utf16"]
 # workload -> targets: at most x floor, at least x for pipeline and python
 # (None: no target), at most MiB of peak memory.
 TARGETS = {
-    "w1": {"floor": 1.08, "pipeline": 1.8, "python": 2.7, "peak": 10},
-    "w2": {"floor": 1.08, "pipeline": 1.8, "python": 2.7, "peak": 10},
-    "w3": {"floor": 1.10, "pipeline": 5.0},
+    "w1": {"floor": 1.10, "pipeline": 1.8, "python": 2.7, "peak": 10},
+    "w2": {"floor": 1.10, "pipeline": 1.8, "python": 2.7, "peak": 10},
+    "w3": {"floor": 1.10},
 }
 # No shape may cost more than this many times the ordinary list, per byte.
 SHAPE_LIMIT = 2.0

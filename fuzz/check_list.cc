@@ -8,6 +8,7 @@
 
 #include "app/proxy_list.h"
 #include "intake/loader.h"
+#include "intake/text_decoder.h"
 #include "testing/memory_stream.h"
 #include "testing/owned_table.h"
 
@@ -114,6 +115,18 @@ std::vector<std::string_view> splitTokens(std::string_view input) {
   return tokens;
 }
 
+// The text the tokens are read from: the input after its mark, if any.
+std::string decoded(std::string_view input) {
+  StringSource in{std::string(input)};
+  TextDecoder decoder(in);
+  std::string text;
+  std::array<char, 4096> buffer;
+  for (std::size_t got; (got = decoder.read(buffer.data(), buffer.size()));) {
+    text.append(buffer.data(), got);
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string checkProxyList(std::string_view input) {
@@ -121,11 +134,14 @@ std::string checkProxyList(std::string_view input) {
   if (std::string broken = checkLines(output); !broken.empty()) return broken;
   if (sortList(output) != output) return "own output does not come back";
 
-  if (input.find('\x1a') != std::string_view::npos) return "";
-  std::vector<std::string_view> tokens = splitTokens(input);
+  const std::string text = decoded(input);
+  if (text.find('\x1a') != std::string::npos) return "";
+  std::vector<std::string_view> tokens = splitTokens(text);
   if (tokens.size() > static_cast<std::size_t>(kMaxTokens)) return "";
   std::reverse(tokens.begin(), tokens.end());
-  std::string reversed;
+  // Behind a UTF-8 mark, which is skipped, the text is read as it stands,
+  // whatever its first token begins with.
+  std::string reversed = "\xEF\xBB\xBF";
   for (std::string_view token : tokens) {
     reversed.append(token);
     reversed += '\n';

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "intake/text_decoder.h"
 #include "intake/word_scan.h"
 
 namespace proxysort {
@@ -131,9 +132,10 @@ void Tokenizer::endToken() {
 int loadEntries(ByteSource& in, EntryTable& table) {
   table.clear();
   Tokenizer tokenizer(table);
+  TextDecoder text(in);
   std::array<char, kReadChunk> buffer;
   for (;;) {
-    const std::size_t got = in.read(buffer.data(), buffer.size());
+    const std::size_t got = text.read(buffer.data(), buffer.size());
     if (got == 0 || !tokenizer.feed({buffer.data(), got})) break;
   }
   return tokenizer.finish();

@@ -6,12 +6,14 @@
 
 namespace proxysort {
 
-// Reads `in` through a fixed buffer up to its end or its first 0x1A byte and
-// stores each token (bytes between space, tab, LF, VT, FF or CR) in its own
-// slot of `table`, which is cleared first. A token's text ends at its first
-// zero byte and is cut to kMaxTokenBytes; tokens beyond kMaxTokens are only
-// counted. Returns lastSlot, the number of tokens stored, whose slot is left
-// empty. A read error looks like the end; the caller asks `in` about it.
+// Reads `in` through a fixed buffer, decoded by TextDecoder (a byte order
+// mark at the start: UTF-8's skipped, UTF-16 turned into UTF-8), up to its
+// end or its first 0x1A byte, and stores each token (bytes between space, tab,
+// LF, VT, FF or CR) in its own slot of `table`, which is cleared first. A
+// token's text ends at its first zero byte and is cut to kMaxTokenBytes; tokens
+// beyond kMaxTokens are only counted. Returns lastSlot, the number of tokens
+// stored, whose slot is left empty. A read error looks like the end; the caller
+// asks `in` about it.
 int loadEntries(ByteSource& in, EntryTable& table);
 
 }  // namespace proxysort
