@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "testing/named_row.h"
+#include "testing/same_lines.h"
 
 namespace {
 
@@ -558,20 +559,49 @@ TEST_F(ToolTest, OverCapacityAndUnwritableListBothReported) {
             "99999 were read");
   EXPECT_EQ(messageLine(2), "") << stderr_;
 }
-TEST_F(ToolTest, FullCapacityIsProcessed) {
-  writeFile(in(), numberedEntries(99'999));
-  EXPECT_EQ(run(), 0);
-  EXPECT_EQ(readFile(out()), numberedList(99'999));
-  EXPECT_EQ(stderr_, "");
+// Lists around the capacity: the first 99,999 entries are written, and an
+// entry more is reported, never dropped in silence.
+struct CapacityCase : proxysort::NamedRow {
+  int entries;
+  int status;
+};
+
+class CapacityTest : public ToolTest,
+                     public ::testing::WithParamInterface<CapacityCase> {};
+
+TEST_P(CapacityTest, WritesFirstEntriesAndReportsTheRest) {
+  writeFile(in(), numberedEntries(GetParam().entries));
+  EXPECT_EQ(run(), GetParam().status);
+  EXPECT_TRUE(proxysort::sameLines(readFile(out()), numberedList(99'999)));
+  if (GetParam().status == 0) {
+    EXPECT_EQ(stderr_, "");
+  } else {
+    EXPECT_EQ(messageLine(0), "proxysort: incoming.txt: holds " +
+                                  std::to_string(GetParam().entries) +
+                                  " entries; only the first 99999 were read");
+    EXPECT_EQ(messageLine(1), "") << stderr_;
+  }
 }
 
-TEST_F(ToolTest, OverCapacityWritesFirstEntriesAndFails) {
-  writeFile(in(), numberedEntries(100'005));
-  EXPECT_EQ(run(), 1);
-  EXPECT_EQ(readFile(out()), numberedList(99'999));
-  expectMessageAbout("incoming.txt");
-  EXPECT_NE(stderr_.find("100005"), std::string::npos) << stderr_;
-  EXPECT_NE(stderr_.find("99999"), std::string::npos) << stderr_;
+INSTANTIATE_TEST_SUITE_P(
+    Lists, CapacityTest,
+    ::testing::Values(CapacityCase{{"Full"}, 99'999, 0},
+                      CapacityCase{{"OneOver"}, 100'000, 1},
+                      CapacityCase{{"FiveOver"}, 100'005, 1}),
+    proxysort::RowName());
+
+// Without the memory for its tables the tool stops before it opens a file.
+TEST_F(ToolTest, RefusedTableMemoryKeepsOldList) {
+  // An emulator's or a sanitizer's own memory would not fit the limit.
+  if (emulated() || kSanitized) GTEST_SKIP() << "no address space limit";
+  writeFile(in(), "192.0.2.1:80\n");
+  writeFile(out(), "old\r\n");
+  // The tables take about 100 MiB of address space; the tool itself little.
+  EXPECT_EQ(run("", "ulimit -v 65536; "), 1);
+  EXPECT_EQ(messageLine(0).rfind("proxysort: table memory: ", 0), 0u)
+      << stderr_;
+  EXPECT_EQ(messageLine(1), "") << stderr_;
+  EXPECT_EQ(readFile(out()), "old\r\n");
 }
 
 TEST_F(ToolTest, HugeTokenIsCutAndLaterEntriesKept) {
