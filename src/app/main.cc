@@ -25,6 +25,9 @@
 namespace proxysort {
 namespace {
 
+constexpr const char* kStandardInput = "standard input";
+constexpr const char* kStandardOutput = "standard output";
+
 // How messages name a file: as the user gave it, or the stream it is.
 std::string labelOf(const std::string& name, const char* stream) {
   return name == kStandardStream ? stream : name;
@@ -42,7 +45,7 @@ Status loadInput(const Options& options, EntryTable& table, int& lastSlot) {
   File in;
   const File::Mode mode =
       options.createInput ? File::Mode::kReadOrCreate : File::Mode::kRead;
-  if (!openFile(in, options.input, mode, "standard input")) return in.status();
+  if (!openFile(in, options.input, mode, kStandardInput)) return in.status();
   lastSlot = loadEntries(in, table);
   in.close();
   return in.status();
@@ -52,7 +55,7 @@ Status loadInput(const Options& options, EntryTable& table, int& lastSlot) {
 Status writeOutput(const Options& options, EntryTable& table, int lastSlot,
                    RecordTable& records, ListCounts& counts) {
   File out;
-  if (!openFile(out, options.output, File::Mode::kReplace, "standard output")) {
+  if (!openFile(out, options.output, File::Mode::kReplace, kStandardOutput)) {
     return out.status();
   }
   writeProxyList(table, lastSlot, records, out, &counts);
@@ -63,7 +66,7 @@ Status writeOutput(const Options& options, EntryTable& table, int lastSlot,
 // Reading fewer tokens than the input held is reported, not hidden.
 Status checkCapacity(const Options& options, const EntryTable& table) {
   if (table.tokenCount() <= static_cast<std::uint64_t>(kMaxTokens)) return {};
-  return Status::failure(labelOf(options.input, "standard input"),
+  return Status::failure(labelOf(options.input, kStandardInput),
                          "holds " + std::to_string(table.tokenCount()) +
                              " entries; only the first " +
                              std::to_string(kMaxTokens) + " were read");
@@ -74,7 +77,7 @@ std::string summaryOf(const Options& options, const EntryTable& table,
                       int lastSlot, const ListCounts& counts) {
   const std::uint64_t beyond = table.tokenCount() - lastSlot;
   const std::uint64_t read = table.tokenCount();
-  std::string text = "proxysort: " + labelOf(options.input, "standard input") +
+  std::string text = "proxysort: " + labelOf(options.input, kStandardInput) +
                      ": " + std::to_string(read) +
                      (read == 1 ? " entry" : " entries") +
                      " read\nproxysort: written: ";

@@ -6,14 +6,15 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "testing/named_row.h"
@@ -173,6 +174,19 @@ TEST_F(ToolTest, BundledExampleGivesBundledList) {
   EXPECT_EQ(stderr_, "");
 }
 
+// True when `text` is `pattern`, in which each "*" stands for any run of
+// characters, line ends included.
+bool matches(std::string_view text, std::string_view pattern) {
+  const std::size_t star = pattern.find('*');
+  if (star == std::string_view::npos) return text == pattern;
+  if (text.substr(0, star) != pattern.substr(0, star)) return false;
+  const std::string_view rest = pattern.substr(star + 1);
+  for (std::size_t from = star; from <= text.size(); ++from) {
+    if (matches(text.substr(from), rest)) return true;
+  }
+  return false;
+}
+
 // Windows writes its standard streams' line ends as CR LF.
 std::string withoutCr(std::string text) {
   std::erase(text, '\r');
@@ -180,8 +194,9 @@ std::string withoutCr(std::string text) {
 }
 
 // One command line: the folder before, standard input, and what the user
-// sees after: the exit status, both streams (patterns, matched whole, with
-// CR dropped from help text and messages) and every file, byte for byte.
+// sees after: the exit status, both streams (patterns, matched whole, "*"
+// for any text, with CR dropped from help text and messages) and every file,
+// byte for byte.
 struct CommandCase : proxysort::NamedRow {
   std::string arguments;
   Tree before;
@@ -205,17 +220,14 @@ TEST_P(CommandLineTest, DoesWhatItsUserMeans) {
               row.output.find("proxysort ") == std::string::npos
           ? stdout_
           : withoutCr(stdout_);
-  EXPECT_TRUE(std::regex_match(output, std::regex(row.output)))
-      << "standard output:\n"
-      << stdout_;
-  EXPECT_TRUE(std::regex_match(withoutCr(stderr_), std::regex(row.errors)))
-      << "standard error:\n"
-      << stderr_;
+  EXPECT_TRUE(matches(output, row.output)) << "standard output:\n" << stdout_;
+  EXPECT_TRUE(matches(withoutCr(stderr_), row.errors)) << "standard error:\n"
+                                                       << stderr_;
   EXPECT_EQ(readTree(work_), row.after);
 }
 
 const std::string kOld = "192.0.2.99:80\r\n";
-const std::string kTryHelp = "Try 'proxysort --help' for more information\\.\n";
+const std::string kTryHelp = "Try 'proxysort --help' for more information.\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineTest,
@@ -236,12 +248,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"New_proxy_list.txt", kOld}},
                     "",
                     0,
-                    "Usage: proxysort \\[OPTION\\]\\.\\.\\. "
-                    "\\[INPUT \\[OUTPUT\\]\\]\n[^]*man proxysort[^]*",
+                    "Usage: proxysort [OPTION]... [INPUT [OUTPUT]]\n*"
+                    "man proxysort*",
                     "",
                     {{"New_proxy_list.txt", kOld}}},
         CommandCase{
-            {"ShortHelp"}, "-h", {}, "", 0, "Usage: proxysort [^]*", "", {}},
+            {"ShortHelp"}, "-h", {}, "", 0, "Usage: proxysort *", "", {}},
         CommandCase{{"VersionTouchesNothing"},
                     "--version",
                     {{"New_proxy_list.txt", kOld}},
@@ -289,8 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"New_proxy_list.txt", kOld}},
                     "192.0.2.1:3128\r\n192.0.2.2:80 x:80\n192.0.2.3:80",
                     0,
-                    "192\\.0\\.2\\.3:80\r\n192\\.0\\.2\\.2:80\r\n"
-                    "192\\.0\\.2\\.1:3128\r\n",
+                    "192.0.2.3:80\r\n192.0.2.2:80\r\n192.0.2.1:3128\r\n",
                     "",
                     {{"New_proxy_list.txt", kOld}}},
         CommandCase{{"DashAloneWritesStandardOutput"},
@@ -298,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "192.0.2.1:8080",
                     0,
-                    "192\\.0\\.2\\.1:8080\r\n",
+                    "192.0.2.1:8080\r\n",
                     "",
                     {}},
         CommandCase{{"StandardInputToNamedOutput"},
@@ -307,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "192.0.2.1:8080 abc",
                     0,
                     "",
-                    "proxysort: standard input: 2 entries read\n[^]*",
+                    "proxysort: standard input: 2 entries read\n*",
                     {{"out.txt", "192.0.2.1:8080\r\n"}}},
         CommandCase{{"ListBesideInputInSubfolder"},
                     "lists/today.txt",
@@ -336,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     1,
                     "",
-                    "proxysort: nothere\\.txt: .+\n",
+                    "proxysort: nothere.txt: *\n",
                     {{"New_proxy_list.txt", kOld}}},
         CommandCase{{"DefaultNameGivenIsNotCreated"},
                     "incoming.txt",
@@ -344,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     1,
                     "",
-                    "proxysort: incoming\\.txt: .+\n",
+                    "proxysort: incoming.txt: *\n",
                     {}},
         CommandCase{{"SameFileInAndOut"},
                     "list.txt list.txt",
@@ -364,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
             "",
             0,
             "",
-            "proxysort: incoming\\.txt: 10 entries read\n"
+            "proxysort: incoming.txt: 10 entries read\n"
             "proxysort: written: 2 on 8080, 1 on 80, 1 on 3128\n"
             "proxysort: dropped: 2 not an address, 2 on another port, 2 "
             "with an unreadable address, 0 beyond the capacity\n",
@@ -426,22 +437,21 @@ TEST_F(ToolTest, VerboseSumsAddUp) {
   for (int i = 0; i < 100'003; ++i) text += std::string(kinds[i % 7]) + "\n";
   writeFile(in(), text);
   EXPECT_EQ(run("-v"), 1) << "over the capacity";
-  std::smatch m;
-  const std::string errors = withoutCr(stderr_);
-  ASSERT_TRUE(std::regex_search(
-      errors, m,
-      std::regex("(\\d+) entries read\nproxysort: written: (\\d+) on 8080, "
-                 "(\\d+) on 80, (\\d+) on 3128\nproxysort: dropped: (\\d+) "
-                 "not an address, (\\d+) on another port, (\\d+) with an "
-                 "unreadable address, (\\d+) beyond the capacity\n")))
-      << stderr_;
-  std::vector<long long> counts;
+  long long read = 0;
+  std::vector<long long> counts(7);
+  const int fields = std::sscanf(
+      withoutCr(stderr_).c_str(),
+      "proxysort: incoming.txt: holds %*d entries; only the first 99999 were "
+      "read\nproxysort: incoming.txt: %lld entries read\nproxysort: written: "
+      "%lld on 8080, %lld on 80, %lld on 3128\nproxysort: dropped: %lld not "
+      "an address, %lld on another port, %lld with an unreadable address, "
+      "%lld beyond the capacity",
+      &read, &counts[0], &counts[1], &counts[2], &counts[3], &counts[4],
+      &counts[5], &counts[6]);
+  ASSERT_EQ(fields, 8) << stderr_;
   long long writtenOrDropped = 0;
-  for (int i = 2; i <= 8; ++i) {
-    counts.push_back(std::stoll(m[i]));
-    writtenOrDropped += counts.back();
-  }
-  EXPECT_EQ(std::stoll(m[1]), 100'003);
+  for (const long long count : counts) writtenOrDropped += count;
+  EXPECT_EQ(read, 100'003);
   EXPECT_EQ(writtenOrDropped, 100'003);
   // The first 99,999 entries hold 14,286 of the first four kinds and
   // 14,285 of the last three; the 80 group takes two kinds.
@@ -513,9 +523,9 @@ TEST_F(ToolTest, FolderInPlaceOfListFails) {
   // Windows' own words ("Access is denied.", Wine's "Access denied."), not
   // its C runtime's ("Permission denied").
   const std::string reason =
-      windowsTool() ? "Access (is )?denied\\." : "Is a directory";
-  EXPECT_TRUE(std::regex_match(
-      messageLine(0), std::regex("proxysort: New_proxy_list\\.txt: " + reason)))
+      windowsTool() ? "Access*denied." : "Is a directory";
+  EXPECT_TRUE(
+      matches(messageLine(0), "proxysort: New_proxy_list.txt: " + reason))
       << stderr_;
 }
 
