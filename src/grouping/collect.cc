@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <span>
 #include <string_view>
 
 #include "intake/word_scan.h"
@@ -47,16 +46,6 @@ bool portMatches(const char* port, std::string_view digits) {
   return true;
 }
 
-// The index of the first group whose digits `port` begins with, or -1.
-// The first match wins: a port text that begins with 8080 also begins with
-// 80, so the order of the groups decides where such an entry lands.
-int firstMatchingGroup(const char* port, std::span<const PortGroup> groups) {
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    if (portMatches(port, groups[g].digits)) return static_cast<int>(g);
-  }
-  return -1;
-}
-
 constexpr std::uint64_t kMaxField = std::numeric_limits<std::int32_t>::max();
 
 // Reads a run of digits from `at` into `value`, leaving `at` on the byte
@@ -91,30 +80,25 @@ static_assert(kRecordCapacity >= kMaxTokens);
 
 }  // namespace
 
-CollectCounts collectGroups(EntryTable& table, int lastSlot,
-                            std::span<const PortGroup> groups,
-                            RecordTable& records) {
+CollectCounts collectGroup(EntryTable& table, int lastSlot,
+                           const PortGroup& group, RecordTable& records) {
   CollectCounts counts;
-  records.clear();
   for (int i = 0; i <= lastSlot; ++i) {
     EntrySlot slot = table.slot(i);
     if (isEmpty(slot)) continue;
     const char* colon = findPortColon(slot);
-    const int group =
-        colon == nullptr ? -1 : firstMatchingGroup(colon + 1, groups);
-    if (group < 0) {
-      ++counts.otherPort;
+    if (colon == nullptr || !portMatches(colon + 1, group.digits)) {
+      ++counts.passedOver;
       continue;
     }
     AddressRecord record;
     if (readAddressBefore(slot, colon, record)) {
-      records.add(group, record);
+      records.add(record);
     } else {
       ++counts.unreadable;
     }
     empty(slot);
   }
-  records.gather();
   return counts;
 }
 

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "intake/loader.h"
 #include "testing/memory_stream.h"
@@ -33,12 +31,11 @@ class ReadAddressTest : public ::testing::TestWithParam<ReadCase> {
 TEST_P(ReadAddressTest, ReadsFourDecimalFields) {
   StringSource in(std::string(GetParam().text) + ":80");
   const CollectCounts counts =
-      collectGroups(table_, loadEntries(in, table_), kGroups, records_);
+      collectGroup(table_, loadEntries(in, table_), kGroups[1], records_);
   ASSERT_EQ(records_.count(), GetParam().record.has_value() ? 1 : 0);
   EXPECT_EQ(counts.unreadable, GetParam().record.has_value() ? 0 : 1);
   if (GetParam().record) {
-    ASSERT_EQ(records_.group(1).size(), 1u);
-    EXPECT_EQ(records_.group(1)[0], *GetParam().record);
+    EXPECT_EQ(records_.records()[0], *GetParam().record);
   }
   EXPECT_TRUE(isEmpty(table_.slot(0))) << "a matching entry is always taken";
 }
@@ -78,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{{"Letter"}, "1.2.3.a", std::nullopt}),
     RowName());
 
-// Which group takes a token, and what it records; group -1 for none.
+// Which group takes a token when the groups run in output order, and what
+// it records; group -1 for none.
 struct GroupCase : NamedRow {
   const char* token;
   int group;
@@ -93,18 +91,22 @@ class CollectGroupTest : public ::testing::TestWithParam<GroupCase> {
 
 TEST_P(CollectGroupTest, FirstMatchingGroupTakesEntry) {
   StringSource in(GetParam().token);
-  const CollectCounts counts =
-      collectGroups(table_, loadEntries(in, table_), kGroups, records_);
+  const int lastSlot = loadEntries(in, table_);
   int taken = -1;
+  CollectCounts counts;
   for (int g = 0; g < 3; ++g) {
-    if (records_.group(g).empty()) continue;
-    EXPECT_EQ(taken, -1) << "taken again by group " << g;
-    taken = g;
-    ASSERT_EQ(records_.group(g).size(), 1u);
-    EXPECT_EQ(records_.group(g)[0], GetParam().record);
+    records_.clear();
+    counts = collectGroup(table_, lastSlot, kGroups[g], records_);
+    if (records_.count() > 0 && taken == -1) {
+      taken = g;
+      ASSERT_EQ(records_.count(), 1);
+      EXPECT_EQ(records_.records()[0], GetParam().record);
+    } else {
+      EXPECT_EQ(records_.count(), 0) << "taken again by group " << g;
+    }
   }
   EXPECT_EQ(taken, GetParam().group);
-  EXPECT_EQ(counts.otherPort, taken == -1 ? 1 : 0);
+  EXPECT_EQ(counts.passedOver, taken == -1 ? 1 : 0) << "by the last group";
   EXPECT_EQ(isEmpty(table_.slot(0)), taken != -1);
 }
 
@@ -129,49 +131,40 @@ INSTANTIATE_TEST_SUITE_P(
         GroupCase{{"LeadingZeros"}, "010.001.000.009:80", 1, {10, 1, 0, 9}}),
     RowName());
 
-// Matching entries whose address cannot be read are taken and dropped, and
-// counted apart from entries on other ports.
-TEST(CollectGroups, DropsUnreadableAddressOfMatchingEntry) {
+// Matching entries whose address cannot be read are taken and dropped, so
+// no later group writes them either.
+TEST(CollectGroup, DropsUnreadableAddressOfMatchingEntry) {
   OwnedTable<EntryTable> table;
   OwnedTable<RecordTable> records;
   StringSource in(
       "111.222.333.444:8080 5.6:80 :8080 1.2.3.4.5:80 1.2.3.4:x:8080 "
       "9999999999.1.1.1:80 1.2.3.4:1080");
-  const CollectCounts counts =
-      collectGroups(table, loadEntries(in, table), kGroups, records);
-  ASSERT_EQ(records.count(), 1);
-  ASSERT_EQ(records.group(0).size(), 1u);
-  EXPECT_EQ(records.group(0)[0], (AddressRecord{111, 222, 333, 444}));
-  EXPECT_EQ(counts.unreadable, 5);
-  EXPECT_EQ(counts.otherPort, 1);
+  const int lastSlot = loadEntries(in, table);
+  int unreadable = 0;
+  for (const PortGroup& group : kGroups) {
+    records.clear();
+    unreadable += collectGroup(table, lastSlot, group, records).unreadable;
+    if (group.digits == "8080") {
+      ASSERT_EQ(records.count(), 1);
+      EXPECT_EQ(records.records()[0], (AddressRecord{111, 222, 333, 444}));
+    } else {
+      EXPECT_EQ(records.count(), 0) << group.digits;
+    }
+  }
+  EXPECT_EQ(unreadable, 5);
   for (int i = 0; i < 6; ++i) EXPECT_TRUE(isEmpty(table.slot(i))) << i;
   EXPECT_STREQ(table.slot(6), "1.2.3.4:1080");
 }
 
-// Entries of every group in any mix end up in their own group's range, all
-// of them: rows of one group in a row, alternating, and in reverse order.
-TEST(CollectGroups, GathersEachGroupWhateverTheMix) {
-  const char* const ports[] = {"3128", "8080", "80"};
-  std::string text;
-  std::vector<std::vector<AddressRecord>> expected(3);
-  for (int i = 0; i < 300; ++i) {
-    const int group = i < 100 ? 2 : (i * 7) % 3;  // a run, then a mix
-    const AddressRecord record{i, group, 0, 1};
-    text += std::to_string(i) + "." + std::to_string(group) +
-            ".0.1:" + ports[(group + 1) % 3] + " ";
-    expected[group].push_back(record);
-  }
+TEST(CollectGroup, AppendsInSlotOrder) {
   OwnedTable<EntryTable> table;
   OwnedTable<RecordTable> records;
-  StringSource in(text);
-  collectGroups(table, loadEntries(in, table), kGroups, records);
-  ASSERT_EQ(records.count(), 300);
-  for (int g = 0; g < 3; ++g) {
-    std::vector<AddressRecord> got(records.group(g).begin(),
-                                   records.group(g).end());
-    std::sort(got.begin(), got.end());
-    EXPECT_EQ(got, expected[g]) << "group " << g;
-  }
+  StringSource in("3.0.0.0:80 1.0.0.0:80 2.0.0.0:80");
+  collectGroup(table, loadEntries(in, table), kGroups[1], records);
+  ASSERT_EQ(records.count(), 3);
+  EXPECT_EQ(records.records()[0].a, 3);
+  EXPECT_EQ(records.records()[1].a, 1);
+  EXPECT_EQ(records.records()[2].a, 2);
 }
 
 }  // namespace
