@@ -413,6 +413,45 @@ TEST_F(ToolTest, ClosedPipeEndsLikeAnyFilter) {
   }
 }
 
+// Lists as Windows tools save them give the list of the same text in plain
+// bytes, from the tool as built for each platform.
+struct SavedListCase : proxysort::NamedRow {
+  std::string input;
+};
+
+class SavedListTest : public ToolTest,
+                      public ::testing::WithParamInterface<SavedListCase> {};
+
+TEST_P(SavedListTest, GivesTheListOfThePlainText) {
+  writeFile(in(), GetParam().input);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(readFile(out()), "10.0.0.1:8080\r\n192.0.2.1:80\r\n");
+  EXPECT_EQ(stderr_, "");
+}
+
+// "192.0.2.1:80\r\n10.0.0.1:8080@café\r\n" in UTF-16, either order.
+std::string savedAsUtf16(bool big) {
+  const std::u16string text = u"192.0.2.1:80\r\n10.0.0.1:8080@caf\u00e9\r\n";
+  std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t unit : text) {
+    const char low = static_cast<char>(unit & 0xFF);
+    const char high = static_cast<char>(unit >> 8);
+    bytes += big ? high : low;
+    bytes += big ? low : high;
+  }
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, SavedListTest,
+    ::testing::Values(SavedListCase{{"PowerShellUtf16Le"}, savedAsUtf16(false)},
+                      SavedListCase{{"Utf16Be"}, savedAsUtf16(true)},
+                      SavedListCase{
+                          {"Utf8WithMark"},
+                          "\xEF\xBB\xBF"
+                          "192.0.2.1:80\r\n10.0.0.1:8080@caf\xC3\xA9\r\n"}),
+    proxysort::RowName());
+
 // Names in any language, in folders of any language; messages show them.
 TEST_F(ToolTest, NonAsciiNames) {
   makeTree(work_, {{"списки/代理.txt", "192.0.2.1:80\n"}});
