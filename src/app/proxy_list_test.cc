@@ -9,23 +9,12 @@
 #include "testing/memory_stream.h"
 #include "testing/named_row.h"
 #include "testing/owned_table.h"
+#include "testing/sorted_list.h"
 
 namespace proxysort {
 namespace {
 
 using namespace std::string_literals;
-
-// The whole run after the files are open, in memory.
-std::string sortList(const std::string& input) {
-  OwnedTable<EntryTable> table;
-  OwnedTable<RecordTable> records;
-  StringSource in(input);
-  const int lastSlot = loadEntries(in, table);
-  StringSink out;
-  ListCounts counts;
-  EXPECT_TRUE(writeProxyList(table, lastSlot, records, out, &counts));
-  return out.str();
-}
 
 struct ListCase : NamedRow {
   std::string input;
@@ -35,7 +24,7 @@ struct ListCase : NamedRow {
 class ProxyListTest : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(ProxyListTest, WritesGroupsInOrder) {
-  EXPECT_EQ(sortList(GetParam().input), GetParam().expected);
+  EXPECT_EQ(sortedList(GetParam().input), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,11 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 TEST(ProxyList, OwnOutputComesBackUnchanged) {
-  const std::string first = sortList(
+  const std::string first = sortedList(
       "203.0.113.9:80800 9.9.9.9:3128 192.0.2.1:8081@x 198.51.100.1:80 "
       "0.0.0.0:8080 192.0.2.1:80 010.0.0.1:3128");
   ASSERT_FALSE(first.empty());
-  EXPECT_EQ(sortList(first), first);
+  EXPECT_EQ(sortedList(first), first);
 }
 
 TEST(ProxyList, StopsWhenOutputFails) {

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/proxy_list.h"
 #include "intake/loader.h"
 #include "testing/memory_stream.h"
 #include "testing/named_row.h"
 #include "testing/owned_table.h"
+#include "testing/sorted_list.h"
 
 namespace proxysort {
 namespace {
@@ -59,17 +59,6 @@ std::vector<std::string> tokensOf(const std::string& input, std::size_t chunk) {
   return tokens;
 }
 
-std::string listOf(const std::string& input, std::size_t chunk) {
-  OwnedTable<EntryTable> table;
-  OwnedTable<RecordTable> records;
-  StringSource in(input, chunk);
-  const int lastSlot = loadEntries(in, table);
-  StringSink out;
-  ListCounts counts;
-  writeProxyList(table, lastSlot, records, out, &counts);
-  return out.str();
-}
-
 // An input as some tool saved it, and the same text in plain bytes.
 struct EncodingCase : NamedRow {
   std::string input;
@@ -85,8 +74,8 @@ TEST_P(TextDecoderTest, ReadsAsThePlainText) {
     EXPECT_EQ(decodeAll(GetParam().input, chunk), GetParam().plain);
     EXPECT_EQ(tokensOf(GetParam().input, chunk),
               tokensOf(GetParam().plain, SIZE_MAX));
-    EXPECT_EQ(listOf(GetParam().input, chunk),
-              listOf(GetParam().plain, SIZE_MAX));
+    EXPECT_EQ(sortedList(GetParam().input, chunk),
+              sortedList(GetParam().plain, SIZE_MAX));
   }
 }
 
