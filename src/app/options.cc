@@ -26,8 +26,8 @@ constexpr const char* kUsage =
     "                 a file name\n"
     "\n"
     "Exit status: 0 the list was written; 1 a file could not be read or\n"
-    "written, or the input held more than 99999 entries; 2 the command line\n"
-    "was wrong.\n"
+    "written, the input held more than 99999 entries, or the memory for the\n"
+    "tables was refused; 2 the command line was wrong.\n"
     "\n"
     "See 'man proxysort' for the list format and the messages.\n";
 
