@@ -214,12 +214,10 @@ TEST_P(CommandLineTest, DoesWhatItsUserMeans) {
   const CommandCase& row = GetParam();
   makeTree(work_, row.before);
   EXPECT_EQ(runPiped(row.arguments, row.input), row.status);
-  // A list on standard output keeps its exact bytes.
+  // A list (a pattern with CR LF in it) is matched byte for byte; help and
+  // version text without the CR that Windows adds.
   const std::string output =
-      row.output.find("Usage") == std::string::npos &&
-              row.output.find("proxysort ") == std::string::npos
-          ? stdout_
-          : withoutCr(stdout_);
+      row.output.find('\r') != std::string::npos ? stdout_ : withoutCr(stdout_);
   EXPECT_TRUE(matches(output, row.output)) << "standard output:\n" << stdout_;
   EXPECT_TRUE(matches(withoutCr(stderr_), row.errors)) << "standard error:\n"
                                                        << stderr_;
