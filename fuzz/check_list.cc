@@ -33,13 +33,14 @@ std::string sortList(std::string_view input) {
   StringSink out;
   ListCounts counts;
   // A sink in memory never refuses a line.
-  writeProxyList(entryTable(), lastSlot, recordTable(), out, &counts);
+  writeProxyList(entryTable(), lastSlot, PortTable(kDefaultGroups), false,
+                 recordTable(), out, &counts);
   return out.str();
 }
 
 struct Line {
   std::array<std::int64_t, 4> address;
-  int group;  // index into kPortGroups
+  int group;  // index into kDefaultGroups
 };
 
 // Reads a decimal field without leading zeros; advances `text`.
@@ -62,8 +63,12 @@ bool parseLine(std::string_view text, Line& line) {
     }
     if (!readField(text, line.address[i])) return false;
   }
-  for (int g = 0; g < static_cast<int>(kPortGroups.size()); ++g) {
-    if (text == std::string(kPortGroups[g].suffix) + "\r\n") {
+  if (text.size() < 3 || text[0] != ':' || !text.ends_with("\r\n")) {
+    return false;
+  }
+  const std::string_view port = text.substr(1, text.size() - 3);
+  for (int g = 0; g < static_cast<int>(kDefaultGroups.size()); ++g) {
+    if (port == std::to_string(kDefaultGroups[g].port)) {
       line.group = g;
       return true;
     }

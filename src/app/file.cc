@@ -132,7 +132,7 @@ bool closeFile(std::intptr_t file) {
 }  // namespace
 
 File::~File() {
-  if (file_ != kNoFile) closeFile(file_);
+  if (file_ != kNoFile && !standard_) closeFile(file_);
 }
 
 bool File::open(const std::string& name, Mode mode) {
@@ -144,6 +144,7 @@ bool File::open(const std::string& name, Mode mode) {
 
 bool File::openStandard(Mode mode, const std::string& label) {
   label_ = label;
+  standard_ = true;
   file_ = standardFile(mode);
   if (file_ == kNoFile) fail();
   return file_ != kNoFile;
@@ -153,7 +154,7 @@ bool File::close() {
   if (file_ == kNoFile) return status_.ok();
   const std::intptr_t file = file_;
   file_ = kNoFile;
-  if (!closeFile(file) && status_.ok()) fail();
+  if (!standard_ && !closeFile(file) && status_.ok()) fail();
   return status_.ok();
 }
 

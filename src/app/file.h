@@ -35,7 +35,8 @@ class File : public ByteSource, public ByteSink {
   // Takes standard input (kRead) or standard output (kReplace), labelled
   // `label`; false, with status() saying why, when there is none.
   bool openStandard(Mode mode, const std::string& label);
-  // Closes the file; false when that fails or an earlier call did.
+  // Closes the file (a standard stream stays open: it may be named again);
+  // false when that fails or an earlier call did.
   bool close();
   const Status& status() const { return status_; }
 
@@ -49,6 +50,7 @@ class File : public ByteSource, public ByteSink {
   void fail();
 
   std::intptr_t file_ = -1;  // a descriptor, or a Windows handle
+  bool standard_ = false;
   std::string label_;
   std::uint64_t size_ = 0;  // bytes written whole so far
   Status status_;

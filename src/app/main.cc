@@ -1,6 +1,7 @@
-// proxysort: reads a proxy list ("incoming.txt" in the working folder
-// unless named) and writes its 8080, 80 and 3128 proxies, highest address
-// first, to "New_proxy_list.txt" beside it, or where it is told.
+// proxysort: reads proxy lists ("incoming.txt" in the working folder unless
+// named) as one and writes the proxies of its port groups (8080, 80 and
+// 3128 unless told), highest address first, to "New_proxy_list.txt" beside
+// the first, or where it is told.
 
 #include <array>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "app/proxy_list.h"
 #include "app/status.h"
 #include "app/table_memory.h"
+#include "grouping/port_table.h"
 #include "grouping/record_table.h"
 #include "intake/entry_table.h"
 #include "intake/loader.h"
@@ -39,16 +41,27 @@ bool openFile(File& file, const std::string& name, File::Mode mode,
   return file.open(name, mode);
 }
 
-// Only the default input is created when missing, so the folder shows
-// where the list goes; a named one that is missing is a mistake.
-Status loadInput(const Options& options, EntryTable& table, int& lastSlot) {
-  File in;
+// Reads every input, in order, into `table`, and what each held into
+// `read`. Only the default input is created when missing, so the folder
+// shows where the list goes; a named one that is missing is a mistake.
+// Each input that cannot be opened or read is reported; after the first,
+// the others are only opened, to be reported too.
+std::vector<Status> loadInputs(const Options& options, EntryTable& table,
+                               std::vector<std::uint64_t>* read) {
+  std::vector<Status> problems;
   const File::Mode mode =
       options.createInput ? File::Mode::kReadOrCreate : File::Mode::kRead;
-  if (!openFile(in, options.input, mode, kStandardInput)) return in.status();
-  lastSlot = loadEntries(in, table);
-  in.close();
-  return in.status();
+  for (const std::string& name : options.inputs) {
+    const std::uint64_t before = table.tokenCount();
+    File in;
+    if (openFile(in, name, mode, kStandardInput) && problems.empty()) {
+      readEntries(in, table);
+    }
+    in.close();
+    if (!in.status().ok()) problems.push_back(in.status());
+    read->push_back(table.tokenCount() - before);
+  }
+  return problems;
 }
 
 // A failed write leaves the lines before it, whole.
@@ -58,38 +71,51 @@ Status writeOutput(const Options& options, EntryTable& table, int lastSlot,
   if (!openFile(out, options.output, File::Mode::kReplace, kStandardOutput)) {
     return out.status();
   }
-  writeProxyList(table, lastSlot, records, out, &counts);
+  const PortTable ports(options.groups);
+  writeProxyList(table, lastSlot, ports, options.unique, records, out,
+                 &counts);
   out.close();
   return out.status();
 }
 
-// Reading fewer tokens than the input held is reported, not hidden.
+// Reading fewer tokens than the inputs held is reported, not hidden.
 Status checkCapacity(const Options& options, const EntryTable& table) {
-  if (table.tokenCount() <= static_cast<std::uint64_t>(kMaxTokens)) return {};
-  return Status::failure(labelOf(options.input, kStandardInput),
-                         "holds " + std::to_string(table.tokenCount()) +
-                             " entries; only the first " +
-                             std::to_string(kMaxTokens) + " were read");
+  const std::uint64_t held = table.tokenCount();
+  if (held <= static_cast<std::uint64_t>(kMaxTokens)) return {};
+  const std::string rest = std::to_string(held) + " entries; only the first " +
+                           std::to_string(kMaxTokens) + " were read";
+  if (options.inputs.size() == 1) {
+    return Status::failure(labelOf(options.inputs[0], kStandardInput),
+                           "holds " + rest);
+  }
+  return Status::failure("the inputs hold " + rest);
+}
+
+std::string entriesRead(const std::string& label, std::uint64_t read) {
+  return "proxysort: " + label + ": " + std::to_string(read) +
+         (read == 1 ? " entry" : " entries") + " read\n";
 }
 
 // The --verbose lines: every entry read is written or dropped, once.
 std::string summaryOf(const Options& options, const EntryTable& table,
-                      int lastSlot, const ListCounts& counts) {
-  const std::uint64_t beyond = table.tokenCount() - lastSlot;
-  const std::uint64_t read = table.tokenCount();
-  std::string text = "proxysort: " + labelOf(options.input, kStandardInput) +
-                     ": " + std::to_string(read) +
-                     (read == 1 ? " entry" : " entries") +
-                     " read\nproxysort: written: ";
-  for (std::size_t g = 0; g < kPortGroups.size(); ++g) {
+                      int lastSlot, const std::vector<std::uint64_t>& read,
+                      const ListCounts& counts) {
+  std::string text;
+  for (std::size_t i = 0; i < options.inputs.size(); ++i) {
+    text += entriesRead(labelOf(options.inputs[i], kStandardInput), read[i]);
+  }
+  text += "proxysort: written: ";
+  for (std::size_t g = 0; g < options.groups.size(); ++g) {
     if (g > 0) text += ", ";
     text += std::to_string(counts.written[g]) + " on " +
-            std::string(kPortGroups[g].digits);
+            std::to_string(options.groups[g].port);
   }
   text += "\nproxysort: dropped: " + std::to_string(counts.notAddress) +
           " not an address, " + std::to_string(counts.otherPort) +
           " on another port, " + std::to_string(counts.unreadable) +
-          " with an unreadable address, " + std::to_string(beyond) +
+          " with an unreadable address, ";
+  if (options.unique) text += std::to_string(counts.repeated) + " repeated, ";
+  text += std::to_string(table.tokenCount() - lastSlot) +
           " beyond the capacity\n";
   return text;
 }
@@ -105,11 +131,12 @@ Outcome run(const Options& options) {
   TableMemory memory(EntryTable::kStorageBytes + RecordTable::kStorageBytes);
   if (memory.data() == nullptr) return {{memory.status()}, ""};
   EntryTable table(memory.data());
-  int lastSlot = 0;
-  // Without its input the run stops, and the old list stays.
-  if (Status loaded = loadInput(options, table, lastSlot); !loaded.ok()) {
-    return {{loaded}, ""};
+  std::vector<std::uint64_t> read;
+  // Without all its inputs the run stops, and the old list stays.
+  if (auto problems = loadInputs(options, table, &read); !problems.empty()) {
+    return {problems, ""};
   }
+  const int lastSlot = endEntries(table);
   RecordTable records(table.unusedStorage());
   ListCounts counts;
   Outcome outcome;
@@ -118,7 +145,7 @@ Outcome run(const Options& options) {
     if (!status.ok()) outcome.problems.push_back(status);
   }
   if (options.verbose && written.ok()) {
-    outcome.summary = summaryOf(options, table, lastSlot, counts);
+    outcome.summary = summaryOf(options, table, lastSlot, read, counts);
   }
   return outcome;
 }

@@ -1,169 +1,20 @@
-// Runs the built tool in a fresh folder with real files. PROXYSORT_COMMAND,
-// when set, names another command to test the same way (an emulated build).
+// The built tool on real files: lists, encodings, failures and limits.
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <map>
-#include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "testing/named_row.h"
 #include "testing/same_lines.h"
+#include "testing/tool_test.h"
 
+namespace proxysort {
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
-std::string toolCommand() {
-  const char* command = std::getenv("PROXYSORT_COMMAND");
-  return command != nullptr ? command : quoted(PROXYSORT_BINARY);
-}
-
-bool emulated() { return std::getenv("PROXYSORT_COMMAND") != nullptr; }
-
-// The command is the Windows tool (under Wine), whose reasons are Windows'.
-bool windowsTool() { return std::getenv("PROXYSORT_WINDOWS") != nullptr; }
-
-// Entries "10.0.0.i:80" for i from 0 to count - 1.
-std::string numberedEntries(int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    text += "10.0.0." + std::to_string(i) + ":80\r\n";
-  }
-  return text;
-}
-
-// The list the tool should write for numberedEntries(count).
-std::string numberedList(int count) {
-  std::string text;
-  for (int i = count - 1; i >= 0; --i) {
-    text += "10.0.0." + std::to_string(i) + ":80\r\n";
-  }
-  return text;
-}
-
-// Files and folders under `root`, by path relative to it: a file's bytes, or
-// "<folder>" for a folder.
-using Tree = std::map<std::string, std::string>;
-constexpr const char* kFolder = "<folder>";
-
-Tree readTree(const fs::path& root) {
-  Tree tree;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string path = entry.path().lexically_relative(root).string();
-    tree[path] = entry.is_directory() ? kFolder : readFile(entry.path());
-  }
-  return tree;
-}
-
-void makeTree(const fs::path& root, const Tree& tree) {
-  for (const auto& [path, bytes] : tree) {
-    if (bytes == kFolder) {
-      fs::create_directories(root / path);
-    } else {
-      fs::create_directories((root / path).parent_path());
-      writeFile(root / path, bytes);
-    }
-  }
-}
-
-#ifdef PROXYSORT_SANITIZED
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
-// A temporary folder with a "work" folder to run the tool in; what the tool
-// prints is kept beside it.
-class ToolTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern =
-        (fs::temp_directory_path() / "proxysort-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    base_ = pattern;
-    work_ = base_ / "work";
-    fs::create_directory(work_);
-  }
-  void TearDown() override { fs::remove_all(base_); }
-
-  fs::path in() const { return work_ / "incoming.txt"; }
-  fs::path out() const { return work_ / "New_proxy_list.txt"; }
-
-  // Runs the tool in the work folder; `prelude` is shell text run first.
-  int run(const std::string& arguments = "", const std::string& prelude = "") {
-    const std::string command =
-        "cd " + quoted(work_.string()) + " && " + prelude + toolCommand() +
-        " " + arguments + " >" + quoted((base_ / "stdout").string()) + " 2>" +
-        quoted((base_ / "stderr").string()) + " </dev/null";
-    const int status = std::system(command.c_str());
-    stdout_ = readFile(base_ / "stdout");
-    stderr_ = readFile(base_ / "stderr");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  // Runs the tool in the work folder with `input` on a pipe to its standard
-  // input, and its standard output on a pipe too.
-  int runPiped(const std::string& arguments, const std::string& input,
-               const std::string& prelude = "") {
-    writeFile(base_ / "stdin", input);
-    const std::string command =
-        "cd " + quoted(work_.string()) + " && { cat " +
-        quoted((base_ / "stdin").string()) + " | " + prelude + toolCommand() +
-        " " + arguments + " 2>" + quoted((base_ / "stderr").string()) +
-        "; echo $? >" + quoted((base_ / "status").string()) + "; } | cat >" +
-        quoted((base_ / "stdout").string());
-    std::system(command.c_str());
-    stdout_ = readFile(base_ / "stdout");
-    stderr_ = readFile(base_ / "stderr");
-    int status = -1;
-    std::ifstream(base_ / "status") >> status;
-    return status;
-  }
-
-  // Exactly one message line, in the usual form, about `file`.
-  void expectMessageAbout(const std::string& file) {
-    EXPECT_EQ(stderr_.rfind("proxysort: " + file + ": ", 0), 0u) << stderr_;
-    EXPECT_EQ(stderr_.find('\n'), stderr_.size() - 1) << stderr_;
-  }
-  // The message line number `index` (from 0), without its line end.
-  std::string messageLine(int index) const {
-    std::istringstream lines(stderr_);
-    std::string line;
-    for (int i = 0; i <= index; ++i) {
-      if (!std::getline(lines, line)) return "";
-    }
-    // Windows writes its standard error with CR LF.
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-  }
-
-  fs::path base_;
-  fs::path work_;
-  std::string stdout_;
-  std::string stderr_;
-};
 
 TEST_F(ToolTest, BundledExampleGivesBundledList) {
   const fs::path examples = fs::path(PROXYSORT_SOURCE_DIR) / "examples";
@@ -173,218 +24,6 @@ TEST_F(ToolTest, BundledExampleGivesBundledList) {
   EXPECT_EQ(stdout_, "");
   EXPECT_EQ(stderr_, "");
 }
-
-// True when `text` is `pattern`, in which each "*" stands for any run of
-// characters, line ends included.
-bool matches(std::string_view text, std::string_view pattern) {
-  const std::size_t star = pattern.find('*');
-  if (star == std::string_view::npos) return text == pattern;
-  if (text.substr(0, star) != pattern.substr(0, star)) return false;
-  const std::string_view rest = pattern.substr(star + 1);
-  for (std::size_t from = star; from <= text.size(); ++from) {
-    if (matches(text.substr(from), rest)) return true;
-  }
-  return false;
-}
-
-// Windows writes its standard streams' line ends as CR LF.
-std::string withoutCr(std::string text) {
-  std::erase(text, '\r');
-  return text;
-}
-
-// One command line: the folder before, standard input, and what the user
-// sees after: the exit status, both streams (patterns, matched whole, "*"
-// for any text, with CR dropped from help text and messages) and every file,
-// byte for byte.
-struct CommandCase : proxysort::NamedRow {
-  std::string arguments;
-  Tree before;
-  std::string input;
-  int status;
-  std::string output;  // standard output, a pattern
-  std::string errors;  // standard error, a pattern
-  Tree after;
-};
-
-class CommandLineTest : public ToolTest,
-                        public ::testing::WithParamInterface<CommandCase> {};
-
-TEST_P(CommandLineTest, DoesWhatItsUserMeans) {
-  const CommandCase& row = GetParam();
-  makeTree(work_, row.before);
-  EXPECT_EQ(runPiped(row.arguments, row.input), row.status);
-  // A list (a pattern with CR LF in it) is matched byte for byte; help and
-  // version text without the CR that Windows adds.
-  const std::string output =
-      row.output.find('\r') != std::string::npos ? stdout_ : withoutCr(stdout_);
-  EXPECT_TRUE(matches(output, row.output)) << "standard output:\n" << stdout_;
-  EXPECT_TRUE(matches(withoutCr(stderr_), row.errors)) << "standard error:\n"
-                                                       << stderr_;
-  EXPECT_EQ(readTree(work_), row.after);
-}
-
-const std::string kOld = "192.0.2.99:80\r\n";
-const std::string kTryHelp = "Try 'proxysort --help' for more information.\n";
-
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, CommandLineTest,
-    ::testing::Values(
-        CommandCase{
-            {"NoOperandsAsAlways"},
-            "",
-            {{"incoming.txt", "192.0.2.1:3128 192.0.2.2:8080\n"},
-             {"New_proxy_list.txt", kOld}},
-            "",
-            0,
-            "",
-            "",
-            {{"incoming.txt", "192.0.2.1:3128 192.0.2.2:8080\n"},
-             {"New_proxy_list.txt", "192.0.2.2:8080\r\n192.0.2.1:3128\r\n"}}},
-        CommandCase{{"HelpTouchesNothing"},
-                    "--help",
-                    {{"New_proxy_list.txt", kOld}},
-                    "",
-                    0,
-                    "Usage: proxysort [OPTION]... [INPUT [OUTPUT]]\n*"
-                    "man proxysort*",
-                    "",
-                    {{"New_proxy_list.txt", kOld}}},
-        CommandCase{
-            {"ShortHelp"}, "-h", {}, "", 0, "Usage: proxysort *", "", {}},
-        CommandCase{{"VersionTouchesNothing"},
-                    "--version",
-                    {{"New_proxy_list.txt", kOld}},
-                    "",
-                    0,
-                    "proxysort " PROXYSORT_VERSION "\n",
-                    "",
-                    {{"New_proxy_list.txt", kOld}}},
-        CommandCase{
-            {"UnknownOption"},
-            "--foo",
-            {{"incoming.txt", "192.0.2.1:80\n"}, {"New_proxy_list.txt", kOld}},
-            "",
-            2,
-            "",
-            "proxysort: unrecognized option '--foo'\n" + kTryHelp,
-            {{"incoming.txt", "192.0.2.1:80\n"}, {"New_proxy_list.txt", kOld}}},
-        CommandCase{{"UnknownShortOptionAfterOperand"},
-                    "incoming.txt -x",
-                    {{"incoming.txt", "192.0.2.1:80\n"}},
-                    "",
-                    2,
-                    "",
-                    "proxysort: unrecognized option '-x'\n" + kTryHelp,
-                    {{"incoming.txt", "192.0.2.1:80\n"}}},
-        CommandCase{{"TooManyOperands"},
-                    "a.txt b.txt c.txt",
-                    {{"a.txt", "192.0.2.1:80\n"}},
-                    "",
-                    2,
-                    "",
-                    "proxysort: too many operands\n" + kTryHelp,
-                    {{"a.txt", "192.0.2.1:80\n"}}},
-        CommandCase{{"DashDashThenDashFile"},
-                    "-- -x",
-                    {{"-x", "192.0.2.1:80\n"}},
-                    "",
-                    0,
-                    "",
-                    "",
-                    {{"-x", "192.0.2.1:80\n"},
-                     {"New_proxy_list.txt", "192.0.2.1:80\r\n"}}},
-        CommandCase{{"FilterThroughPipes"},
-                    "- -",
-                    {{"New_proxy_list.txt", kOld}},
-                    "192.0.2.1:3128\r\n192.0.2.2:80 x:80\n192.0.2.3:80",
-                    0,
-                    "192.0.2.3:80\r\n192.0.2.2:80\r\n192.0.2.1:3128\r\n",
-                    "",
-                    {{"New_proxy_list.txt", kOld}}},
-        CommandCase{{"DashAloneWritesStandardOutput"},
-                    "-",
-                    {},
-                    "192.0.2.1:8080",
-                    0,
-                    "192.0.2.1:8080\r\n",
-                    "",
-                    {}},
-        CommandCase{{"StandardInputToNamedOutput"},
-                    "-v - out.txt",
-                    {},
-                    "192.0.2.1:8080 abc",
-                    0,
-                    "",
-                    "proxysort: standard input: 2 entries read\n*",
-                    {{"out.txt", "192.0.2.1:8080\r\n"}}},
-        CommandCase{{"ListBesideInputInSubfolder"},
-                    "lists/today.txt",
-                    {{"lists/today.txt", "192.0.2.1:80\n"},
-                     {"New_proxy_list.txt", kOld}},
-                    "",
-                    0,
-                    "",
-                    "",
-                    {{"lists", kFolder},
-                     {"lists/today.txt", "192.0.2.1:80\n"},
-                     {"lists/New_proxy_list.txt", "192.0.2.1:80\r\n"},
-                     {"New_proxy_list.txt", kOld}}},
-        CommandCase{
-            {"NamedOutput"},
-            "in.txt out.txt",
-            {{"in.txt", "192.0.2.1:80\n"}},
-            "",
-            0,
-            "",
-            "",
-            {{"in.txt", "192.0.2.1:80\n"}, {"out.txt", "192.0.2.1:80\r\n"}}},
-        CommandCase{{"MissingNamedInputCreatesNothing"},
-                    "nothere.txt",
-                    {{"New_proxy_list.txt", kOld}},
-                    "",
-                    1,
-                    "",
-                    "proxysort: nothere.txt: *\n",
-                    {{"New_proxy_list.txt", kOld}}},
-        CommandCase{{"DefaultNameGivenIsNotCreated"},
-                    "incoming.txt",
-                    {},
-                    "",
-                    1,
-                    "",
-                    "proxysort: incoming.txt: *\n",
-                    {}},
-        CommandCase{{"SameFileInAndOut"},
-                    "list.txt list.txt",
-                    {{"list.txt", "192.0.2.1:3128\n192.0.2.2:80@x\n"}},
-                    "",
-                    0,
-                    "",
-                    "",
-                    {{"list.txt", "192.0.2.2:80\r\n192.0.2.1:3128\r\n"}}},
-        CommandCase{
-            {"VerboseCountsEveryEntry"},
-            "--verbose",
-            {{"incoming.txt",
-              "192.0.2.1:8080 192.0.2.2:80800 192.0.2.3:8000@x "
-              "192.0.2.4:3128 abc:80 192.0.2.5 192.0.2.6:1080 "
-              "192.0.2.7:443 1.2.3:80 1.2.3.4.5:8080\n"}},
-            "",
-            0,
-            "",
-            "proxysort: incoming.txt: 10 entries read\n"
-            "proxysort: written: 2 on 8080, 1 on 80, 1 on 3128\n"
-            "proxysort: dropped: 2 not an address, 2 on another port, 2 "
-            "with an unreadable address, 0 beyond the capacity\n",
-            {{"incoming.txt",
-              "192.0.2.1:8080 192.0.2.2:80800 192.0.2.3:8000@x "
-              "192.0.2.4:3128 abc:80 192.0.2.5 192.0.2.6:1080 "
-              "192.0.2.7:443 1.2.3:80 1.2.3.4.5:8080\n"},
-             {"New_proxy_list.txt",
-              "192.0.2.2:8080\r\n192.0.2.1:8080\r\n192.0.2.3:80\r\n"
-              "192.0.2.4:3128\r\n"}}}),
-    proxysort::RowName());
 
 // A reader that goes away ends the tool as it ends any filter: SIGPIPE,
 // without a word; where SIGPIPE is ignored, the write fails and says so.
@@ -413,7 +52,7 @@ TEST_F(ToolTest, ClosedPipeEndsLikeAnyFilter) {
 
 // Lists as Windows tools save them give the list of the same text in plain
 // bytes, from the tool as built for each platform.
-struct SavedListCase : proxysort::NamedRow {
+struct SavedListCase : NamedRow {
   std::string input;
 };
 
@@ -448,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                           {"Utf8WithMark"},
                           "\xEF\xBB\xBF"
                           "192.0.2.1:80\r\n10.0.0.1:8080@caf\xC3\xA9\r\n"}),
-    proxysort::RowName());
+    RowName());
 
 // Names in any language, in folders of any language; messages show them.
 TEST_F(ToolTest, NonAsciiNames) {
@@ -512,7 +151,7 @@ TEST_F(ToolTest, MissingInputIsCreatedEmpty) {
   EXPECT_EQ(stderr_, "");
 }
 
-struct EmptyCase : proxysort::NamedRow {
+struct EmptyCase : NamedRow {
   std::string input;
 };
 
@@ -538,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "192.0.2.7:80\n"},
                       EmptyCase{{"NoMatchingEntry"},
                                 "192.0.2.7:1080 x:80 1.2.3.4"}),
-    proxysort::RowName());
+    RowName());
 
 TEST_F(ToolTest, UnreadableInputKeepsOldListAndCreatesNone) {
   fs::create_directory(in());
@@ -608,7 +247,7 @@ TEST_F(ToolTest, OverCapacityAndUnwritableListBothReported) {
 }
 // Lists around the capacity: the first 99,999 entries are written, and an
 // entry more is reported, never dropped in silence.
-struct CapacityCase : proxysort::NamedRow {
+struct CapacityCase : NamedRow {
   int entries;
   int status;
 };
@@ -619,7 +258,7 @@ class CapacityTest : public ToolTest,
 TEST_P(CapacityTest, WritesFirstEntriesAndReportsTheRest) {
   writeFile(in(), numberedEntries(GetParam().entries));
   EXPECT_EQ(run(), GetParam().status);
-  EXPECT_TRUE(proxysort::sameLines(readFile(out()), numberedList(99'999)));
+  EXPECT_TRUE(sameLines(readFile(out()), numberedList(99'999)));
   if (GetParam().status == 0) {
     EXPECT_EQ(stderr_, "");
   } else {
@@ -635,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CapacityCase{{"Full"}, 99'999, 0},
                       CapacityCase{{"OneOver"}, 100'000, 1},
                       CapacityCase{{"FiveOver"}, 100'005, 1}),
-    proxysort::RowName());
+    RowName());
 
 // Without the memory for its tables the tool stops before it opens a file.
 TEST_F(ToolTest, RefusedTableMemoryKeepsOldList) {
@@ -665,9 +304,8 @@ TEST_F(ToolTest, HugeTokenIsCutAndLaterEntriesKept) {
   // An emulator's or a sanitizer's own memory would hide the tool's.
   if (emulated() || kSanitized) return;
   // Holding the token whole would take at least its own size.
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  EXPECT_LT(usage.ru_maxrss, 32 << 10) << "peak KiB";
+  EXPECT_LT(usage_.ru_maxrss, 32 << 10) << "peak KiB";
 }
 
 }  // namespace
+}  // namespace proxysort

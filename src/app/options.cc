@@ -1,32 +1,52 @@
 #include "app/options.h"
 
+#include <getopt.h>
+
+#include <algorithm>
 #include <string_view>
+#include <vector>
+
+#include "app/port_list.h"
+#include "app/proxy_list.h"
 
 namespace proxysort {
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: proxysort [OPTION]... [INPUT [OUTPUT]]\n"
-    "Keeps the proxies of the list INPUT whose port begins with 8080, 80 or\n"
-    "3128 and writes them to OUTPUT, one CR LF line each: the 8080 group,\n"
-    "then 80, then 3128, each from the highest address to the lowest.\n"
+    "Usage: proxysort [OPTION]... [INPUT]...\n"
+    "Reads the proxy lists INPUT as one list of address:port entries, keeps\n"
+    "the proxies on the ports of the groups and writes them one CR LF line\n"
+    "each: group by group, each from the highest address to the lowest.\n"
     "\n"
-    "  INPUT          the list to read; - reads standard input.\n"
-    "                 Default: incoming.txt, created empty when missing.\n"
-    "  OUTPUT         where the list goes; - writes standard output.\n"
-    "                 Default: New_proxy_list.txt in INPUT's folder, or\n"
-    "                 standard output when INPUT is -.\n"
+    "  INPUT              a list to read; - reads standard input. Several\n"
+    "                     are read in order. Default: incoming.txt, created\n"
+    "                     empty when missing.\n"
+    "  -o, --output=FILE  where the list goes; - writes standard output.\n"
+    "                     Default: New_proxy_list.txt in the first INPUT's\n"
+    "                     folder, or standard output when that INPUT is -.\n"
+    "  -p, --ports=LIST   the groups, in output order: ports separated by\n"
+    "                     commas. PORT takes the entries on that port (80\n"
+    "                     takes 80, not 8080 or 8000); PORT* those whose port\n"
+    "                     begins with its digits (80* takes 80, 8000, 8081).\n"
+    "                     An entry goes to the first group that takes it and\n"
+    "                     is written with that group's port.\n"
+    "                     Default: 8080*,80*,3128*\n"
+    "  -u, --unique       write each proxy once\n"
+    "  -v, --verbose      after the run, count on standard error the entries\n"
+    "                     read, written and dropped\n"
+    "  -h, --help         show this help and exit\n"
+    "      --version      show the version and exit\n"
     "\n"
-    "  -v, --verbose  after the run, count on standard error the entries\n"
-    "                 read, written and dropped\n"
-    "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n"
-    "  --             end the options: a later word beginning with - is\n"
-    "                 a file name\n"
+    "Examples:\n"
+    "  proxysort                        incoming.txt to New_proxy_list.txt\n"
+    "  proxysort -u a.txt b.txt -o all.txt    two lists, each proxy once\n"
+    "  proxysort -p 1080,9999,8080 list.txt   these ports, in this order\n"
+    "  proxysort -p '8080*,80*,3128*' list.txt   the default, spelled out\n"
+    "  cat a.txt | proxysort - -o -     as a filter\n"
     "\n"
     "Exit status: 0 the list was written; 1 a file could not be read or\n"
-    "written, the input held more than 99999 entries, or the memory for the\n"
+    "written, the inputs held more than 99999 entries, or the memory for the\n"
     "tables was refused; 2 the command line was wrong.\n"
     "\n"
     "See 'man proxysort' for the list format and the messages.\n";
@@ -34,7 +54,22 @@ constexpr const char* kUsage =
 constexpr const char* kTryHelp =
     "Try 'proxysort --help' for more information.\n";
 
+constexpr const char* kDefaultInput = "incoming.txt";
 constexpr std::string_view kDefaultOutputName = "New_proxy_list.txt";
+
+// Options without a short form get values beyond any character.
+constexpr int kVersion = 256;
+
+constexpr const char* kShortOptions = ":o:p:uvh";
+constexpr option kLongOptions[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"ports", required_argument, nullptr, 'p'},
+    {"unique", no_argument, nullptr, 'u'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
 
 // Where a file name's folder part ends: after its last separator.
 #ifdef _WIN32
@@ -53,42 +88,116 @@ int misuse(const std::string& what, std::string* message) {
   return kExitUsage;
 }
 
+// 'first' followed by `second`, in quotes; built by appending, as GCC 12
+// warns wrongly about "literal" + std::string.
+std::string quote(std::string_view first, std::string_view second = "") {
+  return std::string("'").append(first).append(second).append("'");
+}
+
+bool isOption(int value) {
+  return std::any_of(std::begin(kLongOptions), std::end(kLongOptions) - 1,
+                     [&](const option& o) { return o.val == value; });
+}
+
+// What was wrong with the long option `word` ("--name" or "--name=value"),
+// in the GNU tools' words.
+std::string longOptionProblem(std::string_view word) {
+  const std::string_view name = word.substr(2, word.find('=') - 2);
+  std::vector<const option*> matches;
+  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+    const std::string_view full = o->name;
+    if (full == name) {
+      matches = {o};
+      break;
+    }
+    if (full.substr(0, name.size()) == name) matches.push_back(o);
+  }
+  const std::string quoted = quote(word);
+  if (matches.empty()) return "unrecognized option " + quoted;
+  if (matches.size() > 1) {
+    std::string text = "option " + quoted + " is ambiguous; possibilities:";
+    for (const option* o : matches) {
+      text.append(" ").append(quote("--", o->name));
+    }
+    return text;
+  }
+  const std::string full = quote("--", matches[0]->name);
+  return matches[0]->has_arg == no_argument
+             ? "option " + full + " doesn't allow an argument"
+             : "option " + full + " requires an argument";
+}
+
+// getopt_long's failure, returned as `result`, for the word it stopped in.
+std::string optionProblem(int result, const char* word) {
+  if (optopt != 0 && !isOption(optopt)) {
+    return "invalid option -- " + quote(std::string(1, optopt));
+  }
+  if (std::string_view(word).substr(0, 2) == "--") {
+    return longOptionProblem(word);
+  }
+  if (result == ':') {
+    return "option requires an argument -- " + quote(std::string(1, optopt));
+  }
+  return "invalid option -- " + quote(std::string(1, optopt));
+}
+
+// The default output: New_proxy_list.txt beside the first input, or
+// standard output after a standard input.
+std::string defaultOutput(const std::string& firstInput) {
+  if (firstInput == kStandardStream) return kStandardStream;
+  return folderOf(firstInput) + std::string(kDefaultOutputName);
+}
+
 }  // namespace
 
 int readFlags(std::span<const std::string> args, Options* options,
               std::string* message) {
-  std::string names[2];
-  int count = 0;
-  bool optionsEnded = false;
+  // getopt_long wants argv as main gets it; it reorders the pointers, not
+  // the words, so operands keep their order after the options.
+  std::vector<char*> argv{const_cast<char*>("proxysort")};
   for (const std::string& arg : args) {
-    if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      if (arg == "--") {
-        optionsEnded = true;
-      } else if (arg == "-h" || arg == "--help") {
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  }
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(argv.size()) - 1;
+  options->groups.assign(kDefaultGroups.begin(), kDefaultGroups.end());
+  bool outputGiven = false;
+  // Messages are the tool's own, shown where every message goes; 0 starts
+  // a new scan, so the function can be called more than once.
+  opterr = 0;
+  optind = 0;
+  for (int opt; (opt = getopt_long(argc, argv.data(), kShortOptions,
+                                   kLongOptions, nullptr)) != -1;) {
+    switch (opt) {
+      case 'o':
+        options->output = optarg;
+        outputGiven = true;
+        break;
+      case 'p':
+        if (std::string err; !readPortList(optarg, &options->groups, &err)) {
+          return misuse(err, message);
+        }
+        break;
+      case 'u':
+        options->unique = true;
+        break;
+      case 'v':
+        options->verbose = true;
+        break;
+      case 'h':
         *message = kUsage;
         return kExitSuccess;
-      } else if (arg == "--version") {
+      case kVersion:
         *message = std::string("proxysort ") + PROXYSORT_VERSION + "\n";
         return kExitSuccess;
-      } else if (arg == "-v" || arg == "--verbose") {
-        options->verbose = true;
-      } else {
-        return misuse("unrecognized option '" + arg + "'", message);
-      }
-      continue;
+      default:
+        return misuse(optionProblem(opt, argv[optind - 1]), message);
     }
-    if (count == 2) return misuse("too many operands", message);
-    names[count++] = arg;
   }
-  if (count >= 1) {
-    options->input = names[0];
-    options->createInput = false;
-    options->output =
-        names[0] == kStandardStream
-            ? std::string(kStandardStream)
-            : folderOf(names[0]) + std::string(kDefaultOutputName);
-  }
-  if (count == 2) options->output = names[1];
+  options->inputs.assign(argv.begin() + optind, argv.begin() + argc);
+  options->createInput = options->inputs.empty();
+  if (options->inputs.empty()) options->inputs.push_back(kDefaultInput);
+  if (!outputGiven) options->output = defaultOutput(options->inputs.front());
   return -1;
 }
 

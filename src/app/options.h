@@ -3,6 +3,9 @@
 
 #include <span>
 #include <string>
+#include <vector>
+
+#include "grouping/port_group.h"
 
 namespace proxysort {
 
@@ -15,9 +18,11 @@ inline constexpr const char* kStandardStream = "-";
 
 // What a run reads and writes, and how much it tells.
 struct Options {
-  std::string input = "incoming.txt";         // or kStandardStream
-  std::string output = "New_proxy_list.txt";  // or kStandardStream
-  bool createInput = true;  // only the default input is created when missing
+  std::vector<std::string> inputs;  // in the order given; kStandardStream
+  std::string output;               // or kStandardStream
+  bool createInput = false;  // only the default input is created when missing
+  std::vector<PortGroup> groups;  // in output order
+  bool unique = false;
   bool verbose = false;
 };
 

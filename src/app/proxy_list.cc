@@ -1,5 +1,7 @@
 #include "app/proxy_list.h"
 
+#include <span>
+
 #include "grouping/collect.h"
 #include "grouping/order.h"
 #include "intake/screen.h"
@@ -7,24 +9,29 @@
 
 namespace proxysort {
 
-bool writeProxyList(EntryTable& table, int lastSlot, RecordTable& records,
-                    ByteSink& out, ListCounts* counts) {
+bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
+                    bool unique, RecordTable& records, ByteSink& out,
+                    ListCounts* counts) {
   counts->notAddress = screenEntries(table, lastSlot);
-  counts->unreadable = 0;
-  // Collecting a slot empties it, so a slot taken by one group is invisible
-  // to the groups after it: the order of kPortGroups decides where an entry
-  // lands. A port text beginning with 8080, which the 80 test also accepts,
-  // is written once, in the 8080 group, because that group comes first.
-  for (std::size_t g = 0; g < kPortGroups.size(); ++g) {
-    records.clear();
-    const CollectCounts collected =
-        collectGroup(table, lastSlot, kPortGroups[g], records);
-    counts->unreadable += collected.unreadable;
-    // What the last group passes over is on no group's port.
-    counts->otherPort = collected.passedOver;
-    counts->written[g] = records.count();
-    orderGroup(records.records(), records.scratch());
-    if (!writeGroup(out, records.records(), kPortGroups[g])) return false;
+  records.clear();
+  const CollectCounts collected =
+      collectEntries(table, lastSlot, ports, records);
+  counts->otherPort = collected.otherPort;
+  counts->unreadable = collected.unreadable;
+  counts->repeated = 0;
+  counts->written.assign(ports.size(), 0);
+  const std::vector<int> start = records.gatherByGroup(ports.size());
+  for (int g = 0; g < ports.size(); ++g) {
+    std::span<AddressRecord> group =
+        records.records().subspan(start[g], start[g + 1] - start[g]);
+    orderGroup(group, records.scratch());
+    if (unique) {
+      const int kept = dropRepeats(group);
+      counts->repeated += static_cast<int>(group.size()) - kept;
+      group = group.first(kept);
+    }
+    counts->written[g] = static_cast<int>(group.size());
+    if (!writeGroup(out, group, ports.group(g).port)) return false;
   }
   return true;
 }

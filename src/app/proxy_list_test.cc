@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
+#include <vector>
 #include <string>
 
 #include "intake/loader.h"
@@ -66,7 +66,7 @@ TEST(ProxyList, StopsWhenOutputFails) {
   const int lastSlot = loadEntries(in, table);
   StringSink out(1);
   ListCounts counts;
-  EXPECT_FALSE(writeProxyList(table, lastSlot, records, out, &counts));
+  EXPECT_FALSE(writeProxyList(table, lastSlot, PortTable(kDefaultGroups), false, records, out, &counts));
   EXPECT_EQ(out.str(), "1.1.1.1:8080\r\n");
 }
 
@@ -82,8 +82,8 @@ TEST(ProxyList, CountsEachEntryOnce) {
   const int lastSlot = loadEntries(in, table);
   StringSink out;
   ListCounts counts;
-  ASSERT_TRUE(writeProxyList(table, lastSlot, records, out, &counts));
-  EXPECT_EQ(counts.written, (std::array<int, 3>{2, 2, 1}));
+  ASSERT_TRUE(writeProxyList(table, lastSlot, PortTable(kDefaultGroups), false, records, out, &counts));
+  EXPECT_EQ(counts.written, (std::vector<int>{2, 2, 1}));
   EXPECT_EQ(counts.notAddress, 4);
   EXPECT_EQ(counts.otherPort, 3);
   EXPECT_EQ(counts.unreadable, 3);

@@ -20,6 +20,11 @@ class Status {
     return Status(std::string(subject) + ": " + std::string(reason));
   }
 
+  // A failure of the run as a whole, told in `what` alone.
+  static Status failure(std::string_view what) {
+    return Status(std::string(what));
+  }
+
   bool ok() const { return message_.empty(); }
   // "subject: reason"; empty for success.
   const std::string& message() const { return message_; }

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <string_view>
 
 #include "intake/word_scan.h"
 
@@ -35,15 +34,6 @@ const char* findPortColon(const char* text) {
     colon = stop;
   }
   return colon;
-}
-
-// Compares just as many characters as the group has digits; the text's
-// zero byte ends the comparison as a mismatch.
-bool portMatches(const char* port, std::string_view digits) {
-  for (const char digit : digits) {
-    if (*port++ != digit) return false;
-  }
-  return true;
 }
 
 constexpr std::uint64_t kMaxField = std::numeric_limits<std::int32_t>::max();
@@ -80,24 +70,23 @@ static_assert(kRecordCapacity >= kMaxTokens);
 
 }  // namespace
 
-CollectCounts collectGroup(EntryTable& table, int lastSlot,
-                           const PortGroup& group, RecordTable& records) {
+CollectCounts collectEntries(const EntryTable& table, int lastSlot,
+                             const PortTable& ports, RecordTable& records) {
   CollectCounts counts;
   for (int i = 0; i <= lastSlot; ++i) {
-    EntrySlot slot = table.slot(i);
+    const char* slot = table.slot(i);
     if (isEmpty(slot)) continue;
     const char* colon = findPortColon(slot);
-    if (colon == nullptr || !portMatches(colon + 1, group.digits)) {
-      ++counts.passedOver;
-      continue;
-    }
+    const int group =
+        colon == nullptr ? PortTable::kNoGroup : ports.groupOf(colon + 1);
     AddressRecord record;
-    if (readAddressBefore(slot, colon, record)) {
-      records.add(record);
+    if (group == PortTable::kNoGroup) {
+      ++counts.otherPort;
+    } else if (readAddressBefore(slot, colon, record)) {
+      records.add(record, group);
     } else {
       ++counts.unreadable;
     }
-    empty(slot);
   }
   return counts;
 }

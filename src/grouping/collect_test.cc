@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -13,8 +14,9 @@
 namespace proxysort {
 namespace {
 
-const PortGroup kGroups[] = {
-    {"8080", ":8080"}, {"80", ":80"}, {"3128", ":3128"}};
+// The usual groups: 8080*, 80*, 3128*.
+const PortGroup kGroups[] = {{8080, true}, {80, true}, {3128, true}};
+const PortTable kPorts(kGroups);
 
 struct ReadCase : NamedRow {
   const char* text;
@@ -31,13 +33,13 @@ class ReadAddressTest : public ::testing::TestWithParam<ReadCase> {
 TEST_P(ReadAddressTest, ReadsFourDecimalFields) {
   StringSource in(std::string(GetParam().text) + ":80");
   const CollectCounts counts =
-      collectGroup(table_, loadEntries(in, table_), kGroups[1], records_);
+      collectEntries(table_, loadEntries(in, table_), kPorts, records_);
   ASSERT_EQ(records_.count(), GetParam().record.has_value() ? 1 : 0);
   EXPECT_EQ(counts.unreadable, GetParam().record.has_value() ? 0 : 1);
+  EXPECT_EQ(counts.otherPort, 0);
   if (GetParam().record) {
     EXPECT_EQ(records_.records()[0], *GetParam().record);
   }
-  EXPECT_TRUE(isEmpty(table_.slot(0))) << "a matching entry is always taken";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,43 +77,36 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{{"Letter"}, "1.2.3.a", std::nullopt}),
     RowName());
 
-// Which group takes a token when the groups run in output order, and what
-// it records; group -1 for none.
+// Which of the usual groups takes a token, and what it records; group -1
+// for none.
 struct GroupCase : NamedRow {
   const char* token;
   int group;
   AddressRecord record;
 };
 
-class CollectGroupTest : public ::testing::TestWithParam<GroupCase> {
+class CollectEntriesTest : public ::testing::TestWithParam<GroupCase> {
  protected:
   OwnedTable<EntryTable> table_;
   OwnedTable<RecordTable> records_;
 };
 
-TEST_P(CollectGroupTest, FirstMatchingGroupTakesEntry) {
+TEST_P(CollectEntriesTest, FirstMatchingGroupTakesEntry) {
   StringSource in(GetParam().token);
   const int lastSlot = loadEntries(in, table_);
-  int taken = -1;
-  CollectCounts counts;
-  for (int g = 0; g < 3; ++g) {
-    records_.clear();
-    counts = collectGroup(table_, lastSlot, kGroups[g], records_);
-    if (records_.count() > 0 && taken == -1) {
-      taken = g;
-      ASSERT_EQ(records_.count(), 1);
-      EXPECT_EQ(records_.records()[0], GetParam().record);
-    } else {
-      EXPECT_EQ(records_.count(), 0) << "taken again by group " << g;
-    }
+  const CollectCounts counts =
+      collectEntries(table_, lastSlot, kPorts, records_);
+  const bool taken = GetParam().group != -1;
+  ASSERT_EQ(records_.count(), taken ? 1 : 0);
+  EXPECT_EQ(counts.otherPort, taken ? 0 : 1);
+  if (taken) {
+    EXPECT_EQ(records_.groups()[0], static_cast<std::uint32_t>(GetParam().group));
+    EXPECT_EQ(records_.records()[0], GetParam().record);
   }
-  EXPECT_EQ(taken, GetParam().group);
-  EXPECT_EQ(counts.passedOver, taken == -1 ? 1 : 0) << "by the last group";
-  EXPECT_EQ(isEmpty(table_.slot(0)), taken != -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Tokens, CollectGroupTest,
+    Tokens, CollectEntriesTest,
     ::testing::Values(
         GroupCase{{"Port8080"}, "192.0.2.7:8080", 0, {192, 0, 2, 7}},
         GroupCase{{"Port80"}, "192.0.2.7:80", 1, {192, 0, 2, 7}},
@@ -131,40 +126,32 @@ INSTANTIATE_TEST_SUITE_P(
         GroupCase{{"LeadingZeros"}, "010.001.000.009:80", 1, {10, 1, 0, 9}}),
     RowName());
 
-// Matching entries whose address cannot be read are taken and dropped, so
-// no later group writes them either.
-TEST(CollectGroup, DropsUnreadableAddressOfMatchingEntry) {
+// Entries on a group's port whose address cannot be read are counted once,
+// and recorded in no group.
+TEST(CollectEntries, CountsUnreadableAddressOfMatchingEntry) {
   OwnedTable<EntryTable> table;
   OwnedTable<RecordTable> records;
   StringSource in(
       "111.222.333.444:8080 5.6:80 :8080 1.2.3.4.5:80 1.2.3.4:x:8080 "
       "9999999999.1.1.1:80 1.2.3.4:1080");
-  const int lastSlot = loadEntries(in, table);
-  int unreadable = 0;
-  for (const PortGroup& group : kGroups) {
-    records.clear();
-    unreadable += collectGroup(table, lastSlot, group, records).unreadable;
-    if (group.digits == "8080") {
-      ASSERT_EQ(records.count(), 1);
-      EXPECT_EQ(records.records()[0], (AddressRecord{111, 222, 333, 444}));
-    } else {
-      EXPECT_EQ(records.count(), 0) << group.digits;
-    }
-  }
-  EXPECT_EQ(unreadable, 5);
-  for (int i = 0; i < 6; ++i) EXPECT_TRUE(isEmpty(table.slot(i))) << i;
-  EXPECT_STREQ(table.slot(6), "1.2.3.4:1080");
+  const CollectCounts counts =
+      collectEntries(table, loadEntries(in, table), kPorts, records);
+  ASSERT_EQ(records.count(), 1);
+  EXPECT_EQ(records.records()[0], (AddressRecord{111, 222, 333, 444}));
+  EXPECT_EQ(counts.unreadable, 5);
+  EXPECT_EQ(counts.otherPort, 1);
 }
 
-TEST(CollectGroup, AppendsInSlotOrder) {
+TEST(CollectEntries, AppendsInSlotOrder) {
   OwnedTable<EntryTable> table;
   OwnedTable<RecordTable> records;
-  StringSource in("3.0.0.0:80 1.0.0.0:80 2.0.0.0:80");
-  collectGroup(table, loadEntries(in, table), kGroups[1], records);
+  StringSource in("3.0.0.0:80 1.0.0.0:3128 2.0.0.0:80");
+  collectEntries(table, loadEntries(in, table), kPorts, records);
   ASSERT_EQ(records.count(), 3);
   EXPECT_EQ(records.records()[0].a, 3);
   EXPECT_EQ(records.records()[1].a, 1);
   EXPECT_EQ(records.records()[2].a, 2);
+  EXPECT_EQ(records.groups()[1], 2u);
 }
 
 }  // namespace

@@ -87,4 +87,9 @@ void orderGroup(std::span<AddressRecord> records, std::uint32_t* scratch) {
   }
 }
 
+int dropRepeats(std::span<AddressRecord> ordered) {
+  return static_cast<int>(std::unique(ordered.begin(), ordered.end()) -
+                          ordered.begin());
+}
+
 }  // namespace proxysort

@@ -1,16 +1,17 @@
 #ifndef PROXYSORT_GROUPING_PORT_GROUP_H_
 #define PROXYSORT_GROUPING_PORT_GROUP_H_
 
-#include <string_view>
+#include <cstdint>
 
 namespace proxysort {
 
-// One output group: the digits a port text must begin with, and the suffix
-// written after each of its addresses (at most eight bytes; more are not
-// written).
+// One output group: the entries on one port, written with ":port".
 struct PortGroup {
-  std::string_view digits;
-  std::string_view suffix;
+  std::uint16_t port;  // 1 to 65535
+  // False: the port text's leading digits must be the number `port` (80
+  // takes 80, 080 and 80@x, not 8080). True: the port text need only begin
+  // with `port`'s digits (80 takes 80, 8000 and 8081).
+  bool anyEnding;
 };
 
 }  // namespace proxysort

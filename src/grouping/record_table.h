@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace proxysort {
 
@@ -22,8 +23,8 @@ struct AddressRecord {
   auto operator<=>(const AddressRecord&) const = default;
 };
 
-// The records of the group being processed: entries 0 to count - 1 of
-// storage reserved once for kRecordCapacity records.
+// The records of a run, each with the group it belongs to: entries 0 to
+// count - 1 of storage reserved once for kRecordCapacity records.
 class RecordTable {
  public:
   // Bytes of storage a table lays itself out in.
@@ -33,9 +34,11 @@ class RecordTable {
   // it uses without owning them.
   explicit RecordTable(std::byte* storage);
 
-  // Appends `record`; returns false, changing nothing, when the table is full.
-  bool add(const AddressRecord& record) {
+  // Appends `record` to group `group` (0 or more); returns false, changing
+  // nothing, when the table is full.
+  bool add(const AddressRecord& record, int group) {
     if (count_ == kRecordCapacity) return false;
+    groups_[count_] = static_cast<std::uint32_t>(group);
     records_[count_++] = record;
     return true;
   }
@@ -45,12 +48,23 @@ class RecordTable {
   std::span<AddressRecord> records() {
     return {records_, static_cast<std::size_t>(count_)};
   }
+  // The group of each record, in the records' order.
+  std::span<const std::uint32_t> groups() const {
+    return {groups_, static_cast<std::size_t>(count_)};
+  }
+
+  // Moves the records so that each group's lie together, groups in
+  // increasing order; the order within a group is not kept. Returns where
+  // each of groups 0 to groupCount - 1 starts, and the count last. Every
+  // record's group must be below groupCount.
+  std::vector<int> gatherByGroup(int groupCount);
 
   // Room for 2 * kRecordCapacity 32-bit numbers, for the ordering stage.
   std::uint32_t* scratch() { return scratch_; }
 
  private:
   AddressRecord* records_;
+  std::uint32_t* groups_;
   std::uint32_t* scratch_;
   int count_ = 0;
 };

@@ -40,6 +40,7 @@ class EntryTable {
 
   // Slot `index`, from 0 to slotCount() - 1; other indices are invalid.
   EntrySlot slot(int index) { return text_ + start_[-1 - index]; }
+  const char* slot(int index) const { return text_ + start_[-1 - index]; }
   int slotCount() const { return slots_; }
 
   // The first byte of storage past the last slot's text and padding,

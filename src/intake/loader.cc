@@ -41,8 +41,8 @@ class Tokenizer {
 
   // Takes the next piece of input; returns false once 0x1A has ended it.
   bool feed(std::string_view bytes);
-  // Ends the last token and adds the empty slot of the failed final read.
-  int finish();
+  // Ends the token that the input's end cuts off.
+  void finish();
 
  private:
   void startToken();
@@ -108,11 +108,8 @@ void Tokenizer::store(const char* from, const char* to) {
   if (storing_) table_.append({from, static_cast<std::size_t>(to - from)});
 }
 
-int Tokenizer::finish() {
+void Tokenizer::finish() {
   if (inToken_) endToken();
-  table_.beginSlot();  // at most kMaxTokens are stored, so this slot exists
-  table_.endSlot();
-  return table_.slotCount() - 1;
 }
 
 void Tokenizer::startToken() {
@@ -129,8 +126,7 @@ void Tokenizer::endToken() {
 
 }  // namespace
 
-int loadEntries(ByteSource& in, EntryTable& table) {
-  table.clear();
+void readEntries(ByteSource& in, EntryTable& table) {
   Tokenizer tokenizer(table);
   TextDecoder text(in);
   std::array<char, kReadChunk> buffer;
@@ -138,7 +134,19 @@ int loadEntries(ByteSource& in, EntryTable& table) {
     const std::size_t got = text.read(buffer.data(), buffer.size());
     if (got == 0 || !tokenizer.feed({buffer.data(), got})) break;
   }
-  return tokenizer.finish();
+  tokenizer.finish();
+}
+
+int endEntries(EntryTable& table) {
+  table.beginSlot();  // at most kMaxTokens are stored, so this slot exists
+  table.endSlot();
+  return table.slotCount() - 1;
+}
+
+int loadEntries(ByteSource& in, EntryTable& table) {
+  table.clear();
+  readEntries(in, table);
+  return endEntries(table);
 }
 
 }  // namespace proxysort

@@ -9,11 +9,18 @@ namespace proxysort {
 // Reads `in` through a fixed buffer, decoded by TextDecoder (a byte order
 // mark at the start: UTF-8's skipped, UTF-16 turned into UTF-8), up to its
 // end or its first 0x1A byte, and stores each token (bytes between space, tab,
-// LF, VT, FF or CR) in its own slot of `table`, which is cleared first. A
-// token's text ends at its first zero byte and is cut to kMaxTokenBytes; tokens
-// beyond kMaxTokens are only counted. Returns lastSlot, the number of tokens
-// stored, whose slot is left empty. A read error looks like the end; the caller
-// asks `in` about it.
+// LF, VT, FF or CR) in its own slot of `table`, after the slots already there.
+// The end of `in` ends a token. A token's text ends at its first zero byte and
+// is cut to kMaxTokenBytes; tokens beyond kMaxTokens in the table are only
+// counted. A read error looks like the end; the caller asks `in` about it.
+void readEntries(ByteSource& in, EntryTable& table);
+
+// Ends loading: adds the empty slot of the final, failed read after the
+// tokens. Returns lastSlot, the number of tokens stored.
+int endEntries(EntryTable& table);
+
+// One input alone: clears `table`, reads `in` into it and ends loading.
+// Returns lastSlot.
 int loadEntries(ByteSource& in, EntryTable& table);
 
 }  // namespace proxysort

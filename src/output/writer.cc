@@ -10,7 +10,8 @@ namespace proxysort {
 
 namespace {
 
-constexpr std::size_t kMaxSuffix = 8;
+// ":65535"
+constexpr std::size_t kMaxSuffix = 6;
 // Four fields of "-2147483648", three dots, the suffix and CR LF.
 constexpr std::size_t kMaxLine = 4 * 11 + 3 + kMaxSuffix + 2;
 
@@ -49,7 +50,6 @@ std::size_t formatLine(const AddressRecord& record, std::string_view suffix,
   at = putNumber(at, record.c);
   *at++ = '.';
   at = putNumber(at, record.d);
-  suffix = suffix.substr(0, kMaxSuffix);
   std::memcpy(at, suffix.data(), suffix.size());
   at += suffix.size();
   *at++ = '\r';
@@ -93,11 +93,14 @@ bool writeBatch(ByteSink& out, const Batch& batch) {
 }  // namespace
 
 bool writeGroup(ByteSink& out, std::span<const AddressRecord> records,
-                const PortGroup& group) {
+                std::uint16_t port) {
+  char suffix[kMaxSuffix] = {':'};
+  const std::string_view suffixText(
+      suffix, std::to_chars(suffix + 1, suffix + kMaxSuffix, port).ptr - suffix);
   Batch batch;
   const AddressRecord* const end = records.data() + records.size();
   for (const AddressRecord* next = records.data(); next != end;) {
-    next = formatBatch(next, end, group.suffix, batch);
+    next = formatBatch(next, end, suffixText, batch);
     if (!writeBatch(out, batch)) return false;
   }
   return true;

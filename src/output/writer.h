@@ -1,19 +1,19 @@
 #ifndef PROXYSORT_OUTPUT_WRITER_H_
 #define PROXYSORT_OUTPUT_WRITER_H_
 
+#include <cstdint>
 #include <span>
 
-#include "grouping/port_group.h"
 #include "grouping/record_table.h"
 #include "output/byte_sink.h"
 
 namespace proxysort {
 
-// Writes one line "a.b.c.d" + group.suffix + CR LF per record, in table
-// order, each handed to `out` in one piece. Returns false at the first line
-// that `out` refuses. A suffix is cut to 8 bytes.
+// Writes one line "a.b.c.d:port" + CR LF per record, in table order, each
+// handed to `out` in one piece. Returns false at the first line that `out`
+// refuses.
 bool writeGroup(ByteSink& out, std::span<const AddressRecord> records,
-                const PortGroup& group);
+                std::uint16_t port);
 
 }  // namespace proxysort
 

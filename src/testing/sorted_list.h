@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "app/proxy_list.h"
@@ -15,9 +16,11 @@
 namespace proxysort {
 
 // The list the stages write for the input `input`, handed to the loader
-// `chunk` bytes a read at most.
-inline std::string sortedList(const std::string& input,
-                              std::size_t chunk = SIZE_MAX) {
+// `chunk` bytes a read at most, with the groups `groups`, each line once
+// when `unique`.
+inline std::string sortedList(
+    const std::string& input, std::size_t chunk = SIZE_MAX,
+    std::span<const PortGroup> groups = kDefaultGroups, bool unique = false) {
   OwnedTable<EntryTable> table;
   OwnedTable<RecordTable> records;
   StringSource in(input, chunk);
@@ -25,7 +28,8 @@ inline std::string sortedList(const std::string& input,
   StringSink out;
   ListCounts counts;
   // A sink in memory never refuses a line.
-  writeProxyList(table, lastSlot, records, out, &counts);
+  writeProxyList(table, lastSlot, PortTable(groups), unique, records, out,
+                 &counts);
   return out.str();
 }
 

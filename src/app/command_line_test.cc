@@ -1,0 +1,519 @@
+// Command lines end to end: what a user types, and what they see after.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testing/named_row.h"
+#include "testing/tool_test.h"
+
+namespace proxysort {
+namespace {
+
+// One command line: the folder before, standard input, and what the user
+// sees after: the exit status, both streams (patterns, matched whole, "*"
+// for any text, with CR dropped from help text and messages) and every file,
+// byte for byte.
+struct CommandCase : NamedRow {
+  std::string arguments;
+  Tree before;
+  std::string input;
+  int status;
+  std::string output;  // standard output, a pattern
+  std::string errors;  // standard error, a pattern
+  Tree after;
+};
+
+class CommandLineTest : public ToolTest,
+                        public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(CommandLineTest, DoesWhatItsUserMeans) {
+  const CommandCase& row = GetParam();
+  makeTree(work_, row.before);
+  // Wine turns the arguments into UTF-16 by the locale's character set.
+  EXPECT_EQ(runPiped(row.arguments, row.input, "LC_ALL=C.UTF-8 "), row.status);
+  // A list (a pattern with CR LF in it) is matched byte for byte; help and
+  // version text without the CR that Windows adds.
+  const std::string output =
+      row.output.find('\r') != std::string::npos ? stdout_ : withoutCr(stdout_);
+  EXPECT_TRUE(matches(output, row.output)) << "standard output:\n" << stdout_;
+  EXPECT_TRUE(matches(withoutCr(stderr_), row.errors)) << "standard error:\n"
+                                                       << stderr_;
+  EXPECT_EQ(readTree(work_), row.after);
+}
+
+const std::string kOld = "192.0.2.99:80\r\n";
+const std::string kTryHelp = "Try 'proxysort --help' for more information.\n";
+
+// Two lists as people keep them: one repeat inside a list, one across them.
+const std::string kMonday = "192.0.2.1:8080 192.0.2.2:80\n192.0.2.1:8080\n";
+const std::string kTuesday = "192.0.2.2:80@x 192.0.2.3:3128\r\n";
+const std::string kBoth =
+    "192.0.2.1:8080\r\n192.0.2.1:8080\r\n192.0.2.2:80\r\n192.0.2.2:80\r\n"
+    "192.0.2.3:3128\r\n";
+const std::string kBothOnce =
+    "192.0.2.1:8080\r\n192.0.2.2:80\r\n192.0.2.3:3128\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLineTest,
+    ::testing::Values(
+        CommandCase{
+            {"NoOperandsAsAlways"},
+            "",
+            {{"incoming.txt", "192.0.2.1:3128 192.0.2.2:8080\n"},
+             {"New_proxy_list.txt", kOld}},
+            "",
+            0,
+            "",
+            "",
+            {{"incoming.txt", "192.0.2.1:3128 192.0.2.2:8080\n"},
+             {"New_proxy_list.txt", "192.0.2.2:8080\r\n192.0.2.1:3128\r\n"}}},
+        CommandCase{{"HelpTouchesNothing"},
+                    "--help",
+                    {{"New_proxy_list.txt", kOld}},
+                    "",
+                    0,
+                    "Usage: proxysort [OPTION]... [INPUT]...\n*"
+                    "Default: 8080*,80*,3128*\n*man proxysort*",
+                    "",
+                    {{"New_proxy_list.txt", kOld}}},
+        CommandCase{
+            {"ShortHelp"}, "-h", {}, "", 0, "Usage: proxysort *", "", {}},
+        CommandCase{{"VersionTouchesNothing"},
+                    "--version",
+                    {{"New_proxy_list.txt", kOld}},
+                    "",
+                    0,
+                    "proxysort " PROXYSORT_VERSION "\n",
+                    "",
+                    {{"New_proxy_list.txt", kOld}}},
+        CommandCase{
+            {"UnknownOption"},
+            "--foo",
+            {{"incoming.txt", "192.0.2.1:80\n"}, {"New_proxy_list.txt", kOld}},
+            "",
+            2,
+            "",
+            "proxysort: unrecognized option '--foo'\n" + kTryHelp,
+            {{"incoming.txt", "192.0.2.1:80\n"}, {"New_proxy_list.txt", kOld}}},
+        CommandCase{{"UnknownShortOptionAfterOperand"},
+                    "incoming.txt -x",
+                    {{"incoming.txt", "192.0.2.1:80\n"}},
+                    "",
+                    2,
+                    "",
+                    "proxysort: invalid option -- 'x'\n" + kTryHelp,
+                    {{"incoming.txt", "192.0.2.1:80\n"}}},
+        CommandCase{{"AmbiguousAbbreviation"},
+                    "--ver",
+                    {},
+                    "",
+                    2,
+                    "",
+                    "proxysort: option '--ver' is ambiguous; possibilities: "
+                    "'--verbose' '--version'\n" +
+                        kTryHelp,
+                    {}},
+        CommandCase{{"OutputWithoutName"},
+                    "a.txt -o",
+                    {{"a.txt", "192.0.2.1:80\n"}},
+                    "",
+                    2,
+                    "",
+                    "proxysort: option requires an argument -- 'o'\n" +
+                        kTryHelp,
+                    {{"a.txt", "192.0.2.1:80\n"}}},
+        CommandCase{{"DashDashThenDashFile"},
+                    "-- -x",
+                    {{"-x", "192.0.2.1:80\n"}},
+                    "",
+                    0,
+                    "",
+                    "",
+                    {{"-x", "192.0.2.1:80\n"},
+                     {"New_proxy_list.txt", "192.0.2.1:80\r\n"}}},
+        CommandCase{{"FilterThroughPipes"},
+                    "- -o -",
+                    {{"New_proxy_list.txt", kOld}},
+                    "192.0.2.1:3128\r\n192.0.2.2:80 x:80\n192.0.2.3:80",
+                    0,
+                    "192.0.2.3:80\r\n192.0.2.2:80\r\n192.0.2.1:3128\r\n",
+                    "",
+                    {{"New_proxy_list.txt", kOld}}},
+        CommandCase{{"DashAloneWritesStandardOutput"},
+                    "-",
+                    {},
+                    "192.0.2.1:8080",
+                    0,
+                    "192.0.2.1:8080\r\n",
+                    "",
+                    {}},
+        CommandCase{{"ListBesideInputInSubfolder"},
+                    "lists/today.txt",
+                    {{"lists/today.txt", "192.0.2.1:80\n"},
+                     {"New_proxy_list.txt", kOld}},
+                    "",
+                    0,
+                    "",
+                    "",
+                    {{"lists", kFolder},
+                     {"lists/today.txt", "192.0.2.1:80\n"},
+                     {"lists/New_proxy_list.txt", "192.0.2.1:80\r\n"},
+                     {"New_proxy_list.txt", kOld}}},
+        CommandCase{{"ListBesideInputTwoFoldersDown"},
+                    "a/b/in.txt",
+                    {{"a/b/in.txt", "192.0.2.1:80\n"}},
+                    "",
+                    0,
+                    "",
+                    "",
+                    {{"a", kFolder},
+                     {"a/b", kFolder},
+                     {"a/b/in.txt", "192.0.2.1:80\n"},
+                     {"a/b/New_proxy_list.txt", "192.0.2.1:80\r\n"}}},
+        CommandCase{{"MissingNamedInputCreatesNothing"},
+                    "nothere.txt",
+                    {{"New_proxy_list.txt", kOld}},
+                    "",
+                    1,
+                    "",
+                    "proxysort: nothere.txt: *\n",
+                    {{"New_proxy_list.txt", kOld}}},
+        CommandCase{{"DefaultNameGivenIsNotCreated"},
+                    "incoming.txt",
+                    {},
+                    "",
+                    1,
+                    "",
+                    "proxysort: incoming.txt: *\n",
+                    {}}),
+    RowName());
+
+// -o in every spelling, and an output that is one of the inputs.
+INSTANTIATE_TEST_SUITE_P(
+    Output, CommandLineTest,
+    ::testing::Values(
+        CommandCase{
+            {"ShortSeparate"},
+            "in.txt -o out.txt",
+            {{"in.txt", "192.0.2.1:80\n"}},
+            "",
+            0,
+            "",
+            "",
+            {{"in.txt", "192.0.2.1:80\n"}, {"out.txt", "192.0.2.1:80\r\n"}}},
+        CommandCase{
+            {"ShortJoined"},
+            "-oout.txt in.txt",
+            {{"in.txt", "192.0.2.1:80\n"}},
+            "",
+            0,
+            "",
+            "",
+            {{"in.txt", "192.0.2.1:80\n"}, {"out.txt", "192.0.2.1:80\r\n"}}},
+        CommandCase{
+            {"LongSeparate"},
+            "--output out.txt in.txt",
+            {{"in.txt", "192.0.2.1:80\n"}},
+            "",
+            0,
+            "",
+            "",
+            {{"in.txt", "192.0.2.1:80\n"}, {"out.txt", "192.0.2.1:80\r\n"}}},
+        CommandCase{
+            {"LongJoined"},
+            "in.txt --output=out.txt",
+            {{"in.txt", "192.0.2.1:80\n"}},
+            "",
+            0,
+            "",
+            "",
+            {{"in.txt", "192.0.2.1:80\n"}, {"out.txt", "192.0.2.1:80\r\n"}}},
+        CommandCase{
+            {"LongAbbreviated"},
+            "in.txt --out=out.txt",
+            {{"in.txt", "192.0.2.1:80\n"}},
+            "",
+            0,
+            "",
+            "",
+            {{"in.txt", "192.0.2.1:80\n"}, {"out.txt", "192.0.2.1:80\r\n"}}},
+        CommandCase{{"StandardInputToNamedOutput"},
+                    "-v - -o out.txt",
+                    {},
+                    "192.0.2.1:8080 abc",
+                    0,
+                    "",
+                    "proxysort: standard input: 2 entries read\n*",
+                    {{"out.txt", "192.0.2.1:8080\r\n"}}},
+        CommandCase{{"SameFileInAndOut"},
+                    "list.txt -o list.txt",
+                    {{"list.txt", "192.0.2.1:3128\n192.0.2.2:80@x\n"}},
+                    "",
+                    0,
+                    "",
+                    "",
+                    {{"list.txt", "192.0.2.2:80\r\n192.0.2.1:3128\r\n"}}},
+        CommandCase{{"OutputIsTheSecondInput"},
+                    "monday.txt tuesday.txt -o tuesday.txt",
+                    {{"monday.txt", kMonday}, {"tuesday.txt", kTuesday}},
+                    "",
+                    0,
+                    "",
+                    "",
+                    {{"monday.txt", kMonday}, {"tuesday.txt", kBoth}}}),
+    RowName());
+
+// Several lists read as one: dropped onto the Windows program, typed, or
+// piped in among files.
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, CommandLineTest,
+    ::testing::Values(
+        CommandCase{{"TwoDroppedListsMergeBesideTheFirst"},
+                    "monday.txt tuesday.txt",
+                    {{"monday.txt", kMonday}, {"tuesday.txt", kTuesday}},
+                    "",
+                    0,
+                    "",
+                    "",
+                    {{"monday.txt", kMonday},
+                     {"tuesday.txt", kTuesday},
+                     {"New_proxy_list.txt", kBoth}}},
+        CommandCase{{"ThreeDroppedListsOneNamedInRussian"},
+                    "'lists/понедельник.txt' lists/b.txt other/c.txt",
+                    {{"lists/понедельник.txt", kMonday},
+                     {"lists/b.txt", kTuesday},
+                     {"other/c.txt", "192.0.2.4:8080\n"}},
+                    "",
+                    0,
+                    "",
+                    "",
+                    {{"lists", kFolder},
+                     {"lists/понедельник.txt", kMonday},
+                     {"lists/b.txt", kTuesday},
+                     {"lists/New_proxy_list.txt",
+                      "192.0.2.4:8080\r\n" + kBoth},
+                     {"other", kFolder},
+                     {"other/c.txt", "192.0.2.4:8080\n"}}},
+        CommandCase{{"SecondOperandIsAnInputNeverAnOutput"},
+                    "in.txt out.txt",
+                    {{"in.txt", "192.0.2.1:80\n"}, {"New_proxy_list.txt", kOld}},
+                    "",
+                    1,
+                    "",
+                    "proxysort: out.txt: *\n",
+                    {{"in.txt", "192.0.2.1:80\n"}, {"New_proxy_list.txt", kOld}}},
+        CommandCase{{"EveryMissingInputReported"},
+                    "a.txt gone.txt b.txt lost.txt",
+                    {{"a.txt", kMonday},
+                     {"b.txt", kTuesday},
+                     {"New_proxy_list.txt", kOld}},
+                    "",
+                    1,
+                    "",
+                    "proxysort: gone.txt: *\nproxysort: lost.txt: *\n",
+                    {{"a.txt", kMonday},
+                     {"b.txt", kTuesday},
+                     {"New_proxy_list.txt", kOld}}},
+        CommandCase{{"StandardInputAmongFiles"},
+                    "a.txt - b.txt",
+                    {{"a.txt", "192.0.2.1:80"}, {"b.txt", "192.0.2.3:80"}},
+                    "192.0.2.2:80",
+                    0,
+                    "",
+                    "",
+                    {{"a.txt", "192.0.2.1:80"},
+                     {"b.txt", "192.0.2.3:80"},
+                     {"New_proxy_list.txt",
+                      "192.0.2.3:80\r\n192.0.2.2:80\r\n192.0.2.1:80\r\n"}}},
+        // The end of a file ends its last entry: the two do not join.
+        CommandCase{{"EntriesDoNotSpanInputs"},
+                    "a.txt b.txt -o -",
+                    {{"a.txt", "192.0.2.1:80"}, {"b.txt", "80 192.0.2.2:3128"}},
+                    "",
+                    0,
+                    "192.0.2.1:80\r\n192.0.2.2:3128\r\n",
+                    "",
+                    {{"a.txt", "192.0.2.1:80"}, {"b.txt", "80 192.0.2.2:3128"}}},
+        // Each file is read on its own terms: a UTF-16 list after a plain
+        // one, an end mark in the first that does not end the second.
+        CommandCase{{"EachInputItsOwnEncodingAndEnd"},
+                    "a.txt b.txt -o -",
+                    {{"a.txt", "192.0.2.1:80\x1a 192.0.2.9:80"},
+                     {"b.txt", std::string("\xFF\xFE" "1\0.\0" "2\0.\0" "3\0.\0"
+                                           "4\0:\0" "8\0" "0\0", 22)}},
+                    "",
+                    0,
+                    "192.0.2.1:80\r\n1.2.3.4:80\r\n",
+                    "",
+                    {{"a.txt", "192.0.2.1:80\x1a 192.0.2.9:80"},
+                     {"b.txt", std::string("\xFF\xFE" "1\0.\0" "2\0.\0" "3\0.\0"
+                                           "4\0:\0" "8\0" "0\0", 22)}}},
+        CommandCase{{"RepeatsStayWithoutUnique"},
+                    "monday.txt tuesday.txt -o -",
+                    {{"monday.txt", kMonday}, {"tuesday.txt", kTuesday}},
+                    "",
+                    0,
+                    kBoth,
+                    "",
+                    {{"monday.txt", kMonday}, {"tuesday.txt", kTuesday}}},
+        CommandCase{{"UniqueAcrossInputs"},
+                    "-u monday.txt tuesday.txt -o -",
+                    {{"monday.txt", kMonday}, {"tuesday.txt", kTuesday}},
+                    "",
+                    0,
+                    kBothOnce,
+                    "",
+                    {{"monday.txt", kMonday}, {"tuesday.txt", kTuesday}}},
+        CommandCase{{"UniqueSameListTwice"},
+                    "--unique monday.txt monday.txt -o -",
+                    {{"monday.txt", kMonday}},
+                    "",
+                    0,
+                    "192.0.2.1:8080\r\n192.0.2.2:80\r\n",
+                    "",
+                    {{"monday.txt", kMonday}}}),
+    RowName());
+
+// Entries on 8000, 80 and 8080, by the groups a user chooses.
+const std::string kPorts =
+    "192.0.2.1:8000 192.0.2.2:80 192.0.2.3:8080 192.0.2.4:080@x 192.0.2.5:80,US "
+    "192.0.2.6:3128 192.0.2.7:1080\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, CommandLineTest,
+    ::testing::Values(
+        CommandCase{{"DefaultGroupsTake8000As80"},
+                    "- -o -",
+                    {},
+                    kPorts,
+                    0,
+                    "192.0.2.3:8080\r\n192.0.2.5:80\r\n192.0.2.2:80\r\n"
+                    "192.0.2.1:80\r\n192.0.2.6:3128\r\n",
+                    "",
+                    {}},
+        CommandCase{{"ExactPortLeaves8000And8080"},
+                    "-p 80 - -o -",
+                    {},
+                    kPorts,
+                    0,
+                    "192.0.2.5:80\r\n192.0.2.4:80\r\n192.0.2.2:80\r\n",
+                    "",
+                    {}},
+        CommandCase{{"DefaultSpelledOutGivesTheDefault"},
+                    "--ports='8080*,80*,3128*' - -o -",
+                    {},
+                    kPorts,
+                    0,
+                    "192.0.2.3:8080\r\n192.0.2.5:80\r\n192.0.2.2:80\r\n"
+                    "192.0.2.1:80\r\n192.0.2.6:3128\r\n",
+                    "",
+                    {}},
+        CommandCase{{"ListOrderIsOutputOrder"},
+                    "-p 1080,3128,8000,80* - -o -",
+                    {},
+                    kPorts,
+                    0,
+                    "192.0.2.7:1080\r\n192.0.2.6:3128\r\n192.0.2.1:8000\r\n"
+                    "192.0.2.5:80\r\n192.0.2.3:80\r\n192.0.2.2:80\r\n",
+                    "",
+                    {}},
+        CommandCase{{"WrongListOpensNothing"},
+                    "-p 8080,0 in.txt",
+                    {},
+                    "",
+                    2,
+                    "",
+                    "proxysort: '0' in the port list is not a port from 1 to "
+                    "65535\n" +
+                        kTryHelp,
+                    {}}),
+    RowName());
+
+// --verbose: each entry read is written or dropped, once.
+INSTANTIATE_TEST_SUITE_P(
+    Summary, CommandLineTest,
+    ::testing::Values(
+        CommandCase{
+            {"VerboseCountsEveryEntry"},
+            "--verbose",
+            {{"incoming.txt",
+              "192.0.2.1:8080 192.0.2.2:80800 192.0.2.3:8000@x "
+              "192.0.2.4:3128 abc:80 192.0.2.5 192.0.2.6:1080 "
+              "192.0.2.7:443 1.2.3:80 1.2.3.4.5:8080\n"}},
+            "",
+            0,
+            "",
+            "proxysort: incoming.txt: 10 entries read\n"
+            "proxysort: written: 2 on 8080, 1 on 80, 1 on 3128\n"
+            "proxysort: dropped: 2 not an address, 2 on another port, 2 "
+            "with an unreadable address, 0 beyond the capacity\n",
+            {{"incoming.txt",
+              "192.0.2.1:8080 192.0.2.2:80800 192.0.2.3:8000@x "
+              "192.0.2.4:3128 abc:80 192.0.2.5 192.0.2.6:1080 "
+              "192.0.2.7:443 1.2.3:80 1.2.3.4.5:8080\n"},
+             {"New_proxy_list.txt",
+              "192.0.2.2:8080\r\n192.0.2.1:8080\r\n192.0.2.3:80\r\n"
+              "192.0.2.4:3128\r\n"}}},
+        CommandCase{{"VerboseEmptyList"},
+                    "-v",
+                    {},
+                    "",
+                    0,
+                    "",
+                    "proxysort: incoming.txt: 0 entries read\n"
+                    "proxysort: written: 0 on 8080, 0 on 80, 0 on 3128\n"
+                    "proxysort: dropped: 0 not an address, 0 on another port, "
+                    "0 with an unreadable address, 0 beyond the capacity\n",
+                    {{"incoming.txt", ""}, {"New_proxy_list.txt", ""}}},
+        CommandCase{{"VerboseEachInputUniqueOwnPorts"},
+                    "-uv -p 3128,80 monday.txt - tuesday.txt -o out.txt",
+                    {{"monday.txt", kMonday}, {"tuesday.txt", kTuesday}},
+                    "x 192.0.2.2:80",
+                    0,
+                    "",
+                    "proxysort: monday.txt: 3 entries read\n"
+                    "proxysort: standard input: 2 entries read\n"
+                    "proxysort: tuesday.txt: 2 entries read\n"
+                    "proxysort: written: 1 on 3128, 1 on 80\n"
+                    "proxysort: dropped: 1 not an address, 2 on another port, "
+                    "0 with an unreadable address, 2 repeated, 0 beyond the "
+                    "capacity\n",
+                    {{"monday.txt", kMonday},
+                     {"tuesday.txt", kTuesday},
+                     {"out.txt", "192.0.2.3:3128\r\n192.0.2.2:80\r\n"}}},
+        // The summary tells of a list written; this one was not.
+        CommandCase{{"NoSummaryAfterFailedWrite"},
+                    "-v",
+                    {{"incoming.txt", "192.0.2.1:80\n"},
+                     {"New_proxy_list.txt", kFolder}},
+                    "",
+                    1,
+                    "",
+                    "proxysort: New_proxy_list.txt: *\n",
+                    {{"incoming.txt", "192.0.2.1:80\n"},
+                     {"New_proxy_list.txt", kFolder}}},
+        CommandCase{{"CapacityOfStandardInput"},
+                    "- -o out.txt",
+                    {},
+                    numberedEntries(100'000),
+                    1,
+                    "",
+                    "proxysort: standard input: holds 100000 entries; only "
+                    "the first 99999 were read\n",
+                    {{"out.txt", numberedList(99'999)}}},
+        CommandCase{{"CapacityOfSeveralInputs"},
+                    "a.txt b.txt -o -",
+                    {{"a.txt", numberedEntries(60'000)},
+                     {"b.txt", numberedEntries(40'001)}},
+                    "",
+                    1,
+                    "*",
+                    "proxysort: the inputs hold 100001 entries; only the "
+                    "first 99999 were read\n",
+                    {{"a.txt", numberedEntries(60'000)},
+                     {"b.txt", numberedEntries(40'001)}}}),
+    RowName());
+
+}  // namespace
+}  // namespace proxysort

@@ -1,0 +1,23 @@
+#ifndef PROXYSORT_APP_PORT_LIST_H_
+#define PROXYSORT_APP_PORT_LIST_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "grouping/port_group.h"
+
+namespace proxysort {
+
+// Reads a port list, the groups of a run in output order: items separated by
+// commas, each a port (1 to 65535, decimal, no sign, no leading zero),
+// followed by "*" for a group that takes every port text beginning with its
+// digits. Returns false, with `err` naming the item and what is wrong with
+// it, for an empty list or item, a port out of range or with a leading zero,
+// anything else, or a port given twice; `groups` is then unspecified.
+bool readPortList(std::string_view list, std::vector<PortGroup>* groups,
+                  std::string* err);
+
+}  // namespace proxysort
+
+#endif  // PROXYSORT_APP_PORT_LIST_H_

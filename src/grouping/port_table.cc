@@ -1,0 +1,54 @@
+#include "grouping/port_table.h"
+
+#include <algorithm>
+
+namespace proxysort {
+
+namespace {
+
+constexpr std::uint32_t kPorts = 65536;
+constexpr std::uint32_t kAnyEnding = 1u << 31;
+// Ports have at most five digits; a longer prefix names no PORT* group.
+constexpr int kMaxPortDigits = 5;
+
+std::uint32_t digitAt(const char* at) {
+  return static_cast<unsigned char>(*at) - static_cast<std::uint32_t>('0');
+}
+
+}  // namespace
+
+PortTable::PortTable(std::span<const PortGroup> groups)
+    : groups_(groups.begin(), groups.end()), byPort_(kPorts, 0) {
+  for (std::size_t i = groups_.size(); i-- > 0;) {
+    const PortGroup& group = groups_[i];
+    byPort_[group.port] =
+        static_cast<std::uint32_t>(i + 1) | (group.anyEnding ? kAnyEnding : 0);
+  }
+}
+
+int PortTable::groupOf(const char* port) const {
+  // Ranks are group indices plus one; lower wins, so "none" is the highest.
+  std::uint32_t best = UINT32_MAX;
+  // A PORT* group takes the texts that begin with its digits: each of the
+  // first five prefixes of the digit run may name one. Its digits never
+  // begin with 0, so a run that does has no such prefix.
+  const bool prefixes = *port != '0';
+  std::uint32_t value = 0;  // of the digit run so far, capped above 65535
+  int digits = 0;
+  for (std::uint32_t digit; (digit = digitAt(port)) <= 9; ++port, ++digits) {
+    value = std::min(value * 10 + digit, kPorts);
+    if (prefixes && digits < kMaxPortDigits && value < kPorts) {
+      const std::uint32_t entry = byPort_[value];
+      if (entry & kAnyEnding) best = std::min(best, entry & ~kAnyEnding);
+    }
+  }
+  // A PORT group takes the run whose number is its port, leading zeros and
+  // all.
+  if (value < kPorts) {
+    const std::uint32_t entry = byPort_[value];
+    if (entry != 0 && !(entry & kAnyEnding)) best = std::min(best, entry);
+  }
+  return best == UINT32_MAX ? kNoGroup : static_cast<int>(best - 1);
+}
+
+}  // namespace proxysort

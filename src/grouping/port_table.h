@@ -1,0 +1,39 @@
+#ifndef PROXYSORT_GROUPING_PORT_TABLE_H_
+#define PROXYSORT_GROUPING_PORT_TABLE_H_
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "grouping/port_group.h"
+
+namespace proxysort {
+
+// The groups of a run, in output order, and the one rule that puts an
+// entry in a group: the first group, in that order, that takes its port.
+// Finding it costs a look-up per digit of the port, however many groups
+// there are.
+class PortTable {
+ public:
+  static constexpr int kNoGroup = -1;
+
+  // `groups` in output order; of a port given twice only the first counts.
+  explicit PortTable(std::span<const PortGroup> groups);
+
+  // The index of the first group that takes the port text `port` (the
+  // zero-terminated text after an entry's port colon), or kNoGroup.
+  int groupOf(const char* port) const;
+
+  int size() const { return static_cast<int>(groups_.size()); }
+  const PortGroup& group(int index) const { return groups_[index]; }
+
+ private:
+  std::vector<PortGroup> groups_;
+  // By port number: 0, or the index of the group on that port plus one,
+  // with kAnyEnding added for a PORT* group.
+  std::vector<std::uint32_t> byPort_;
+};
+
+}  // namespace proxysort
+
+#endif  // PROXYSORT_GROUPING_PORT_TABLE_H_
