@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "grouping/record_table.h"
+#include "intake/entry_table.h"
 #include "testing/named_row.h"
 #include "testing/same_lines.h"
 #include "testing/tool_test.h"
@@ -290,21 +292,26 @@ TEST_F(ToolTest, RefusedTableMemoryKeepsOldList) {
   EXPECT_EQ(readFile(out()), "old\r\n");
 }
 
+// A token far longer than the tool's memory is read in passing: with room
+// for its tables and 32 MiB more, the tool takes a 64 MiB token. (Peak memory
+// itself cannot be read off a child of this process: a child starts out
+// counted at this process's size.)
 TEST_F(ToolTest, HugeTokenIsCutAndLaterEntriesKept) {
   {
-    // Written in pieces: a forked child starts with this process's memory.
     std::ofstream file(in(), std::ios::binary);
     file << "192.0.2.1:80\n";
     const std::string piece(1 << 20, '9');
     for (int i = 0; i < 64; ++i) file << piece;
     file << ":80\n192.0.2.2:3128\n";
   }
-  EXPECT_EQ(run(), 0);
+  // An emulator's or a sanitizer's own memory would not fit the limit.
+  const bool limited = !emulated() && !kSanitized;
+  const std::size_t tables =
+      EntryTable::kStorageBytes + RecordTable::kStorageBytes;
+  const std::string limit =
+      "ulimit -v " + std::to_string((tables >> 10) + (34 << 10)) + "; ";
+  EXPECT_EQ(run("", limited ? limit : ""), 0) << stderr_;
   EXPECT_EQ(readFile(out()), "192.0.2.1:80\r\n192.0.2.2:3128\r\n");
-  // An emulator's or a sanitizer's own memory would hide the tool's.
-  if (emulated() || kSanitized) return;
-  // Holding the token whole would take at least its own size.
-  EXPECT_LT(usage_.ru_maxrss, 32 << 10) << "peak KiB";
 }
 
 }  // namespace

@@ -6,8 +6,6 @@
 // or the Windows tool under Wine).
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -20,8 +18,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-extern char** environ;
 
 namespace proxysort {
 
@@ -120,26 +116,10 @@ class ToolTest : public ::testing::Test {
         "cd " + quoted(work_.string()) + " && " + prelude + toolCommand() +
         " " + arguments + " >" + quoted((base_ / "stdout").string()) + " 2>" +
         quoted((base_ / "stderr").string()) + " </dev/null";
-    const int status = runShell(command);
+    const int status = std::system(command.c_str());
     stdout_ = readFile(base_ / "stdout");
     stderr_ = readFile(base_ / "stderr");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  // Runs `command` in a shell of its own and keeps what that shell and the
-  // tool it started used in usage_: unlike RUSAGE_CHILDREN, that counts no
-  // other child this process ever had.
-  int runShell(const std::string& command) {
-    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"),
-                    const_cast<char*>(command.c_str()), nullptr};
-    pid_t pid;
-    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0) {
-      return -1;
-    }
-    int status = -1;
-    usage_ = {};
-    wait4(pid, &status, 0, &usage_);
-    return status;
   }
 
   // Runs the tool in the work folder with `input` on a pipe to its standard
@@ -182,7 +162,6 @@ class ToolTest : public ::testing::Test {
   fs::path work_;
   std::string stdout_;
   std::string stderr_;
-  rusage usage_{};  // of the last run()
 };
 
 // True when `text` is `pattern`, in which each "*" stands for any run of
