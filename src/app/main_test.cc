@@ -248,24 +248,37 @@ TEST_F(ToolTest, OverCapacityAndUnwritableListBothReported) {
   EXPECT_EQ(messageLine(2), "") << stderr_;
 }
 // Lists around the capacity: the first 99,999 entries are written, and an
-// entry more is reported, never dropped in silence.
+// entry more is reported, never dropped in silence. Addresses with a field
+// above 255 take one way of ordering, those without another.
 struct CapacityCase : NamedRow {
   int entries;
+  bool byteFields;  // 10.0.(i >> 8).(i & 255), else 10.0.0.i
   int status;
 };
 
 class CapacityTest : public ToolTest,
                      public ::testing::WithParamInterface<CapacityCase> {};
 
+std::string entryOf(int i, bool byteFields) {
+  return byteFields ? "10.0." + std::to_string(i >> 8) + "." +
+                          std::to_string(i & 255) + ":80\r\n"
+                    : "10.0.0." + std::to_string(i) + ":80\r\n";
+}
+
 TEST_P(CapacityTest, WritesFirstEntriesAndReportsTheRest) {
-  writeFile(in(), numberedEntries(GetParam().entries));
-  EXPECT_EQ(run(), GetParam().status);
-  EXPECT_TRUE(sameLines(readFile(out()), numberedList(99'999)));
-  if (GetParam().status == 0) {
+  const CapacityCase& row = GetParam();
+  std::string entries;
+  for (int i = 0; i < row.entries; ++i) entries += entryOf(i, row.byteFields);
+  std::string list;
+  for (int i = kMaxTokens - 1; i >= 0; --i) list += entryOf(i, row.byteFields);
+  writeFile(in(), entries);
+  EXPECT_EQ(run(), row.status);
+  EXPECT_TRUE(sameLines(readFile(out()), list));
+  if (row.status == 0) {
     EXPECT_EQ(stderr_, "");
   } else {
     EXPECT_EQ(messageLine(0), "proxysort: incoming.txt: holds " +
-                                  std::to_string(GetParam().entries) +
+                                  std::to_string(row.entries) +
                                   " entries; only the first 99999 were read");
     EXPECT_EQ(messageLine(1), "") << stderr_;
   }
@@ -273,9 +286,10 @@ TEST_P(CapacityTest, WritesFirstEntriesAndReportsTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, CapacityTest,
-    ::testing::Values(CapacityCase{{"Full"}, 99'999, 0},
-                      CapacityCase{{"OneOver"}, 100'000, 1},
-                      CapacityCase{{"FiveOver"}, 100'005, 1}),
+    ::testing::Values(CapacityCase{{"Full"}, 99'999, false, 0},
+                      CapacityCase{{"OneOver"}, 100'000, false, 1},
+                      CapacityCase{{"FiveOver"}, 100'005, false, 1},
+                      CapacityCase{{"FullOfByteFields"}, 99'999, true, 0}),
     RowName());
 
 // Without the memory for its tables the tool stops before it opens a file.

@@ -6,7 +6,8 @@ namespace proxysort {
 
 namespace {
 // The scratch first: a small run's records and scratch then lie within a
-// megabyte of each other, and of the text before the table.
+// megabyte of each other, and of the text before the table. The group notes
+// go last, so that ordering past the scratch's end would show in the records.
 constexpr std::size_t kScratchBytes =
     2 * sizeof(std::uint32_t) * kRecordCapacity;
 constexpr std::size_t kGroupBytes = sizeof(std::uint32_t) * kRecordCapacity;
@@ -17,9 +18,9 @@ const std::size_t RecordTable::kStorageBytes =
     kScratchBytes + kGroupBytes + kRecordBytes;
 
 RecordTable::RecordTable(std::byte* storage)
-    : records_(reinterpret_cast<AddressRecord*>(storage + kScratchBytes +
-                                                kGroupBytes)),
-      groups_(reinterpret_cast<std::uint32_t*>(storage + kScratchBytes)),
+    : records_(reinterpret_cast<AddressRecord*>(storage + kScratchBytes)),
+      groups_(reinterpret_cast<std::uint32_t*>(storage + kScratchBytes +
+                                               kRecordBytes)),
       scratch_(reinterpret_cast<std::uint32_t*>(storage)) {}
 
 std::vector<int> RecordTable::gatherByGroup(int groupCount) {
