@@ -252,7 +252,7 @@ TEST_F(ToolTest, OverCapacityAndUnwritableListBothReported) {
 // above 255 take one way of ordering, those without another.
 struct CapacityCase : NamedRow {
   int entries;
-  bool byteFields;  // 10.0.(i >> 8).(i & 255), else 10.0.0.i
+  bool byteFields;  // 10.(i >> 16).(i >> 8 & 255).(i & 255), else 10.0.0.i
   int status;
 };
 
@@ -260,7 +260,8 @@ class CapacityTest : public ToolTest,
                      public ::testing::WithParamInterface<CapacityCase> {};
 
 std::string entryOf(int i, bool byteFields) {
-  return byteFields ? "10.0." + std::to_string(i >> 8) + "." +
+  return byteFields ? "10." + std::to_string(i >> 16) + "." +
+                          std::to_string(i >> 8 & 255) + "." +
                           std::to_string(i & 255) + ":80\r\n"
                     : "10.0.0." + std::to_string(i) + ":80\r\n";
 }
