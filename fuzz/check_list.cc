@@ -27,20 +27,50 @@ RecordTable& recordTable() {
   return *table;
 }
 
-std::string sortList(std::string_view input) {
+// How a run is told to go: its groups, and whether each line is written once.
+struct RunChoice {
+  std::vector<PortGroup> groups{kDefaultGroups.begin(), kDefaultGroups.end()};
+  bool unique = false;
+};
+
+// An input that starts with the byte 0x01, which no list holds, chooses its
+// run in the bytes after it: a byte whose bit 0 asks for each line once and
+// whose bits 1 to 3 give the number of groups less one, then three bytes a
+// group: the port, high byte first, and a byte whose bit 0 makes it PORT*.
+// Port 0 and repeated ports are passed over; no group left means the usual.
+// Returns the rest of the input, the list.
+std::string_view drawChoice(std::string_view input, RunChoice* choice) {
+  if (input.size() < 2 || input[0] != '\x01') return input;
+  const unsigned flags = static_cast<unsigned char>(input[1]);
+  input.remove_prefix(2);
+  choice->unique = (flags & 1) != 0;
+  std::vector<PortGroup> groups;
+  for (unsigned n = (flags >> 1 & 7) + 1; n > 0 && input.size() >= 3; --n) {
+    const auto byte = [&](int i) { return static_cast<unsigned char>(input[i]); };
+    const std::uint16_t port = static_cast<std::uint16_t>(byte(0) << 8 | byte(1));
+    const bool repeated = std::any_of(groups.begin(), groups.end(),
+                                      [&](const PortGroup& g) { return g.port == port; });
+    if (port != 0 && !repeated) groups.push_back({port, (byte(2) & 1) != 0});
+    input.remove_prefix(3);
+  }
+  if (!groups.empty()) choice->groups = groups;
+  return input;
+}
+
+std::string sortList(std::string_view input, const RunChoice& choice) {
   StringSource in{std::string(input)};
   const int lastSlot = loadEntries(in, entryTable());
   StringSink out;
   ListCounts counts;
   // A sink in memory never refuses a line.
-  writeProxyList(entryTable(), lastSlot, PortTable(kDefaultGroups), false,
-                 recordTable(), out, &counts);
+  writeProxyList(entryTable(), lastSlot, PortTable(choice.groups),
+                 choice.unique, recordTable(), out, &counts);
   return out.str();
 }
 
 struct Line {
   std::array<std::int64_t, 4> address;
-  int group;  // index into kDefaultGroups
+  int group;  // index into the run's groups
 };
 
 // Reads a decimal field without leading zeros; advances `text`.
@@ -55,7 +85,8 @@ bool readField(std::string_view& text, std::int64_t& value) {
   return true;
 }
 
-bool parseLine(std::string_view text, Line& line) {
+bool parseLine(std::string_view text, const std::vector<PortGroup>& groups,
+               Line& line) {
   for (int i = 0; i < 4; ++i) {
     if (i > 0) {
       if (text.empty() || text[0] != '.') return false;
@@ -67,8 +98,8 @@ bool parseLine(std::string_view text, Line& line) {
     return false;
   }
   const std::string_view port = text.substr(1, text.size() - 3);
-  for (int g = 0; g < static_cast<int>(kDefaultGroups.size()); ++g) {
-    if (port == std::to_string(kDefaultGroups[g].port)) {
+  for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+    if (port == std::to_string(groups[g].port)) {
       line.group = g;
       return true;
     }
@@ -76,8 +107,9 @@ bool parseLine(std::string_view text, Line& line) {
   return false;
 }
 
-// Checks the shape and order of every line.
-std::string checkLines(const std::string& output) {
+// Checks the shape and order of every line, and with each line once that no
+// line follows its equal.
+std::string checkLines(const std::string& output, const RunChoice& choice) {
   std::vector<Line> lines;
   std::size_t start = 0;
   while (start < output.size()) {
@@ -85,12 +117,18 @@ std::string checkLines(const std::string& output) {
     if (end == std::string::npos) return "last line has no line end";
     Line line;
     const std::string_view text(output.data() + start, end + 1 - start);
-    if (!parseLine(text, line)) return "bad line: " + std::string(text);
+    if (!parseLine(text, choice.groups, line)) {
+      return "bad line: " + std::string(text);
+    }
     if (!lines.empty()) {
       const Line& last = lines.back();
       if (line.group < last.group) return "groups out of order";
       if (line.group == last.group && line.address > last.address) {
         return "addresses out of order at: " + std::string(text);
+      }
+      if (choice.unique && line.group == last.group &&
+          line.address == last.address) {
+        return "line repeated: " + std::string(text);
       }
     }
     lines.push_back(line);
@@ -132,12 +170,54 @@ std::string decoded(std::string_view input) {
   return text;
 }
 
+
+// Whether the list written comes back unchanged when read with the same
+// groups. It does unless a PORT group follows a PORT* group whose digits
+// begin its port: 80 took "080", but "80" goes to an 8* before it.
+bool writesItsOwnInput(const std::vector<PortGroup>& groups) {
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const std::string port = std::to_string(groups[g].port);
+    for (std::size_t h = 0; h < g; ++h) {
+      const std::string earlier = std::to_string(groups[h].port);
+      if (groups[h].anyEnding && port.starts_with(earlier)) return false;
+    }
+  }
+  return true;
+}
+
+// `lines` with each run of equal lines cut to one.
+std::string withoutRepeats(const std::string& lines) {
+  std::string kept;
+  std::string_view last;
+  for (std::size_t start = 0; start < lines.size();) {
+    const std::size_t end = std::min(lines.find('\n', start), lines.size()) + 1;
+    const std::string_view line(lines.data() + start, end - start);
+    if (line != last) kept.append(line);
+    last = line;
+    start = end;
+  }
+  return kept;
+}
+
 }  // namespace
 
 std::string checkProxyList(std::string_view input) {
-  const std::string output = sortList(input);
-  if (std::string broken = checkLines(output); !broken.empty()) return broken;
-  if (sortList(output) != output) return "own output does not come back";
+  RunChoice choice;
+  input = drawChoice(input, &choice);
+  const std::string output = sortList(input, choice);
+  if (std::string broken = checkLines(output, choice); !broken.empty()) {
+    return broken;
+  }
+  if (writesItsOwnInput(choice.groups) && sortList(output, choice) != output) {
+    return "own output does not come back";
+  }
+  if (choice.unique) {
+    RunChoice all = choice;
+    all.unique = false;
+    if (withoutRepeats(sortList(input, all)) != output) {
+      return "each line once is not the list without its repeats";
+    }
+  }
 
   const std::string text = decoded(input);
   if (text.find('\x1a') != std::string::npos) return "";
@@ -151,7 +231,9 @@ std::string checkProxyList(std::string_view input) {
     reversed.append(token);
     reversed += '\n';
   }
-  if (sortList(reversed) != output) return "reversed tokens give other list";
+  if (sortList(reversed, choice) != output) {
+    return "reversed tokens give other list";
+  }
   return "";
 }
 

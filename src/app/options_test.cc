@@ -1,1 +1,179 @@
+#include "app/options.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/named_row.h"
+
+namespace proxysort {
+namespace {
+
+// Arguments that run the tool, and what the run reads and writes.
+struct RunCase : NamedRow {
+  std::vector<std::string> args;
+  std::vector<std::string> inputs;
+  std::string output;
+  bool unique;
+  bool verbose;
+  std::vector<std::uint16_t> ports;  // the groups' ports, in order
+};
+
+class RunFlagsTest : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(RunFlagsTest, FillsOptions) {
+  const RunCase& row = GetParam();
+  Options options;
+  std::string message;
+  ASSERT_EQ(readFlags(row.args, &options, &message), -1) << message;
+  EXPECT_EQ(options.inputs, row.inputs);
+  EXPECT_EQ(options.output, row.output);
+  EXPECT_EQ(options.unique, row.unique);
+  EXPECT_EQ(options.verbose, row.verbose);
+  std::vector<std::uint16_t> ports;
+  for (const PortGroup& group : options.groups) ports.push_back(group.port);
+  EXPECT_EQ(ports, row.ports);
+}
+
+const std::vector<std::uint16_t> kDefault = {8080, 80, 3128};
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, RunFlagsTest,
+    ::testing::Values(
+        RunCase{{"Nothing"},
+                {},
+                {"incoming.txt"},
+                "New_proxy_list.txt",
+                false,
+                false,
+                kDefault},
+        RunCase{{"InputsInOrderAroundOptions"},
+                {"b.txt", "-u", "a.txt", "-v", "c.txt"},
+                {"b.txt", "a.txt", "c.txt"},
+                "New_proxy_list.txt",
+                true,
+                true,
+                kDefault},
+        RunCase{{"ShortOptionsJoined"},
+                {"-uv", "x/y.txt"},
+                {"x/y.txt"},
+                "x/New_proxy_list.txt",
+                true,
+                true,
+                kDefault},
+        RunCase{{"OutputJoinedToCluster"},
+                {"-vuo", "out.txt", "a"},
+                {"a"},
+                "out.txt",
+                true,
+                true,
+                kDefault},
+        RunCase{{"LongAbbreviations"},
+                {"--uni", "--verb", "--po=1080", "--outp", "o"},
+                {"incoming.txt"},
+                "o",
+                true,
+                true,
+                {1080}},
+        RunCase{{"LastOutputWins"},
+                {"-o", "a", "-o", "b"},
+                {"incoming.txt"},
+                "b",
+                false,
+                false,
+                kDefault},
+        RunCase{{"StandardInputFirst"},
+                {"-", "a.txt"},
+                {"-", "a.txt"},
+                "-",
+                false,
+                false,
+                kDefault},
+        RunCase{{"StandardInputLater"},
+                {"a.txt", "-"},
+                {"a.txt", "-"},
+                "New_proxy_list.txt",
+                false,
+                false,
+                kDefault},
+        RunCase{{"DashDashEndsOptions"},
+                {"--", "-v", "--help"},
+                {"-v", "--help"},
+                "New_proxy_list.txt",
+                false,
+                false,
+                kDefault},
+        RunCase{{"OutputNamedDash"},
+                {"--output=-", "a"},
+                {"a"},
+                "-",
+                false,
+                false,
+                kDefault},
+        RunCase{{"LastPortListWins"},
+                {"-p", "80", "-p3128*,1"},
+                {"incoming.txt"},
+                "New_proxy_list.txt",
+                false,
+                false,
+                {3128, 1}}),
+    RowName());
+
+// Arguments that end the tool before it opens anything.
+struct StopCase : NamedRow {
+  std::vector<std::string> args;
+  int status;
+  std::string message;  // its first line
+};
+
+class StopFlagsTest : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopFlagsTest, GivesStatusAndMessage) {
+  const StopCase& row = GetParam();
+  Options options;
+  std::string message;
+  EXPECT_EQ(readFlags(row.args, &options, &message), row.status);
+  EXPECT_EQ(message.substr(0, message.find('\n')), row.message);
+  if (row.status == kExitUsage) {
+    EXPECT_EQ(message.substr(message.find('\n')),
+              "\nTry 'proxysort --help' for more information.\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, StopFlagsTest,
+    ::testing::Values(
+        StopCase{{"Help"}, {"a.txt", "--help"}, 0,
+                 "Usage: proxysort [OPTION]... [INPUT]..."},
+        StopCase{{"HelpAbbreviated"}, {"--he"}, 0,
+                 "Usage: proxysort [OPTION]... [INPUT]..."},
+        StopCase{{"Version"}, {"--version"}, 0, "proxysort " PROXYSORT_VERSION},
+        StopCase{{"UnknownLong"}, {"--foo"}, 2,
+                 "proxysort: unrecognized option '--foo'"},
+        StopCase{{"UnknownLongWithValue"}, {"--foo=1"}, 2,
+                 "proxysort: unrecognized option '--foo=1'"},
+        StopCase{{"UnknownShort"}, {"-x"}, 2, "proxysort: invalid option -- 'x'"},
+        StopCase{{"UnknownShortInCluster"}, {"--verbose", "-ux"}, 2,
+                 "proxysort: invalid option -- 'x'"},
+        StopCase{{"UnknownShortFirstInCluster"}, {"--verbose", "-xu"}, 2,
+                 "proxysort: invalid option -- 'x'"},
+        StopCase{{"Ambiguous"}, {"--ver"}, 2,
+                 "proxysort: option '--ver' is ambiguous; possibilities: "
+                 "'--verbose' '--version'"},
+        StopCase{{"ShortWithoutArgument"}, {"-p"}, 2,
+                 "proxysort: option requires an argument -- 'p'"},
+        StopCase{{"LongWithoutArgument"}, {"a", "--output"}, 2,
+                 "proxysort: option '--output' requires an argument"},
+        StopCase{{"AbbreviatedWithoutArgument"}, {"--out"}, 2,
+                 "proxysort: option '--output' requires an argument"},
+        StopCase{{"ArgumentNotAllowed"}, {"--unique=yes"}, 2,
+                 "proxysort: option '--unique' doesn't allow an argument"},
+        StopCase{{"WrongPortList"}, {"-p", "80,080"}, 2,
+                 "proxysort: '080' in the port list has a leading zero"},
+        StopCase{{"EmptyPortList"}, {"--ports="}, 2,
+                 "proxysort: the port list is empty"}),
+    RowName());
+
+}  // namespace
+}  // namespace proxysort

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+#include <cstdint>
 #include <string>
 
 #include "intake/loader.h"
@@ -16,15 +17,22 @@ namespace {
 
 using namespace std::string_literals;
 
+const std::vector<PortGroup> kDefault(kDefaultGroups.begin(),
+                                      kDefaultGroups.end());
+
 struct ListCase : NamedRow {
   std::string input;
   std::string expected;
+  std::vector<PortGroup> groups = kDefault;
+  bool unique = false;
 };
 
 class ProxyListTest : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(ProxyListTest, WritesGroupsInOrder) {
-  EXPECT_EQ(sortedList(GetParam().input), GetParam().expected);
+  const ListCase& row = GetParam();
+  EXPECT_EQ(sortedList(row.input, SIZE_MAX, row.groups, row.unique),
+            row.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,7 +56,26 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{{"UnreadableAddressesDropped"},
                  "5.6:80 111.222.333.444:8080 1..2.3:80 :8080",
                  "111.222.333.444:8080\r\n1.0.2.3:80\r\n"},
-        ListCase{{"ScreenedBeforeGrouping"}, "192.0.2.7@x:80 a.b.c.d:80", ""}),
+        ListCase{{"ScreenedBeforeGrouping"}, "192.0.2.7@x:80 a.b.c.d:80", ""},
+        // The same proxy written once in its group, however it was written.
+        ListCase{{"UniqueOncePerGroup"},
+                 "1.1.1.1:80 1.1.1.1:80@x 01.1.1.1:8000 1.1.1.1:8080 "
+                 "2.2.2.2:80 1.1.1.1:80",
+                 "1.1.1.1:8080\r\n2.2.2.2:80\r\n1.1.1.1:80\r\n",
+                 kDefault,
+                 true},
+        ListCase{{"ExactGroupsWrittenWithTheirPort"},
+                 "1.1.1.1:8080 2.2.2.2:080 3.3.3.3:3128 4.4.4.4:31280",
+                 "3.3.3.3:3128\r\n2.2.2.2:80\r\n",
+                 {{3128, false}, {80, false}}},
+        ListCase{{"ListOrderDecides"},
+                 "1.1.1.1:8080 2.2.2.2:80 3.3.3.3:8000",
+                 "3.3.3.3:8000\r\n2.2.2.2:80\r\n1.1.1.1:80\r\n",
+                 {{8000, false}, {80, true}, {8080, true}}},
+        ListCase{{"EmptyGroupsBetween"},
+                 "1.1.1.1:3 2.2.2.2:1",
+                 "1.1.1.1:3\r\n2.2.2.2:1\r\n",
+                 {{3, false}, {9, false}, {7, true}, {1, false}, {5, true}}}),
     RowName());
 
 TEST(ProxyList, OwnOutputComesBackUnchanged) {
@@ -89,6 +116,23 @@ TEST(ProxyList, CountsEachEntryOnce) {
   EXPECT_EQ(counts.unreadable, 3);
   EXPECT_EQ(counts.notAddress + counts.otherPort + counts.unreadable + 5,
             lastSlot);
+}
+
+// With each line once, a repeat is counted as such, and only once.
+TEST(ProxyList, CountsRepeatsOnce) {
+  OwnedTable<EntryTable> table;
+  OwnedTable<RecordTable> records;
+  StringSource in("1.1.1.1:80 1.1.1.1:80 1.1.1.1:8000 1.1.1.1:8080 x:80 "
+                  "2.2.2.2:3128 2.2.2.2:3128 2.2.2.2:1080");
+  const int lastSlot = loadEntries(in, table);
+  StringSink out;
+  ListCounts counts;
+  ASSERT_TRUE(writeProxyList(table, lastSlot, PortTable(kDefaultGroups), true,
+                             records, out, &counts));
+  EXPECT_EQ(counts.written, (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(counts.repeated, 3);
+  EXPECT_EQ(counts.notAddress, 1);
+  EXPECT_EQ(counts.otherPort, 1);
 }
 
 }  // namespace
