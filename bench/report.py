@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Prints the benchmark tables from the files bench/run leaves in WORKDIR.
 
-usage: report.py WORKDIR SHAPE_MEGABYTES WORKLOAD...
+usage: report.py WORKDIR SHAPE_MEGABYTES OPTION_WORKLOAD WORKLOAD...
 
 Ratios are taken round by round (both commands of a ratio ran in the same
 round, minutes apart at most) and summarised by their median and their 25th
@@ -22,6 +22,11 @@ TARGETS = {
     "w2": {"floor": 1.10, "pipeline": 1.8, "python": 2.7, "peak": 10},
     "w3": {"floor": 1.10},
 }
+# The tool with options against its default run: at most this many times
+# its time, paired. Every run with options stays under OPTION_PEAK MiB.
+OPTIONS = ["default", "unique", "ten-files", "ports-1000"]
+OPTION_TARGETS = {"unique": 1.02, "ten-files": 1.03, "ports-1000": 1.10}
+OPTION_PEAK = 10
 # No shape may cost more than this many times the ordinary list, per byte.
 SHAPE_LIMIT = 2.0
 
@@ -91,6 +96,27 @@ def workload_tables(work, workloads):
     return checks
 
 
+def option_table(work, workload):
+    peaks = read_table(os.path.join(work, "peaks"))
+    times = json.load(open(os.path.join(work, "options.json")))
+    print(f"\n| {workload} with | median ms | vs default, paired | peak MiB |")
+    print("|---|---:|---:|---:|")
+    checks = []
+    for name in OPTIONS:
+        ratio = paired(times, name, "default")
+        peak = peaks[("options", name)] / 1024
+        print(f"| {name} | {statistics.median(times[name]) * 1000:.1f} "
+              f"| {show(ratio)} | {peak:.1f} |")
+        if name in OPTION_TARGETS:
+            target = OPTION_TARGETS[name]
+            checks.append(f"{workload} {name}: {show(ratio)} the default "
+                          f"run's time (target at most {target}x) "
+                          f"{verdict(ratio[1] <= target)}")
+        checks.append(f"{workload} {name}: peak {peak:.1f} MiB (target at "
+                      f"most {OPTION_PEAK}) {verdict(peak <= OPTION_PEAK)}")
+    return checks
+
+
 def shape_table(work, megabytes):
     median = {}
     for shape in SHAPES:
@@ -115,8 +141,10 @@ def shape_table(work, megabytes):
 
 
 def main():
-    work, megabytes, workloads = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+    work, megabytes = sys.argv[1], int(sys.argv[2])
+    option_workload, workloads = sys.argv[3], sys.argv[4:]
     checks = workload_tables(work, workloads)
+    checks += option_table(work, option_workload)
     checks += shape_table(work, megabytes)
     print()
     for line in checks:
