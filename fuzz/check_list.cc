@@ -30,12 +30,13 @@ RecordTable& recordTable() {
 // How a run is told to go: its groups, and whether each line is written once.
 struct RunChoice {
   std::vector<PortGroup> groups{kDefaultGroups.begin(), kDefaultGroups.end()};
-  bool unique = false;
+  ListRules rules;
 };
 
 // An input that starts with the byte 0x01, which no list holds, chooses its
-// run in the bytes after it: a byte whose bit 0 asks for each line once and
-// whose bits 1 to 3 give the number of groups less one, then three bytes a
+// run in the bytes after it: a byte whose bit 0 asks for each line once,
+// whose bits 1 to 3 give the number of groups less one and whose bit 4 asks
+// for the lenient rule, then three bytes a
 // group: the port, high byte first, and a byte whose bit 0 makes it PORT*.
 // Port 0 and repeated ports are passed over; no group left means the usual.
 // Returns the rest of the input, the list.
@@ -43,7 +44,8 @@ std::string_view drawChoice(std::string_view input, RunChoice* choice) {
   if (input.size() < 2 || input[0] != '\x01') return input;
   const unsigned flags = static_cast<unsigned char>(input[1]);
   input.remove_prefix(2);
-  choice->unique = (flags & 1) != 0;
+  choice->rules.unique = (flags & 1) != 0;
+  choice->rules.lenient = (flags & 16) != 0;
   std::vector<PortGroup> groups;
   for (unsigned n = (flags >> 1 & 7) + 1; n > 0 && input.size() >= 3; --n) {
     const auto byte = [&](int i) { return static_cast<unsigned char>(input[i]); };
@@ -64,7 +66,7 @@ std::string sortList(std::string_view input, const RunChoice& choice) {
   ListCounts counts;
   // A sink in memory never refuses a line.
   writeProxyList(entryTable(), lastSlot, PortTable(choice.groups),
-                 choice.unique, recordTable(), out, &counts);
+                 choice.rules, recordTable(), out, &counts);
   return out.str();
 }
 
@@ -126,7 +128,12 @@ std::string checkLines(const std::string& output, const RunChoice& choice) {
       if (line.group == last.group && line.address > last.address) {
         return "addresses out of order at: " + std::string(text);
       }
-      if (choice.unique && line.group == last.group &&
+      if (choice.rules.lenient &&
+          std::any_of(line.address.begin(), line.address.end(),
+                      [](std::int64_t field) { return field > 255; })) {
+        return "lenient field above 255 at: " + std::string(text);
+      }
+      if (choice.rules.unique && line.group == last.group &&
           line.address == last.address) {
         return "line repeated: " + std::string(text);
       }
@@ -211,9 +218,9 @@ std::string checkProxyList(std::string_view input) {
   if (writesItsOwnInput(choice.groups) && sortList(output, choice) != output) {
     return "own output does not come back";
   }
-  if (choice.unique) {
+  if (choice.rules.unique) {
     RunChoice all = choice;
-    all.unique = false;
+    all.rules.unique = false;
     if (withoutRepeats(sortList(input, all)) != output) {
       return "each line once is not the list without its repeats";
     }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "testing/named_row.h"
 #include "testing/tool_test.h"
@@ -513,6 +516,93 @@ INSTANTIATE_TEST_SUITE_P(
                     "first 99999 were read\n",
                     {{"a.txt", numberedEntries(60'000)},
                      {"b.txt", numberedEntries(40'001)}}}),
+    RowName());
+
+// Lists in the shapes that public proxy lists come in, with and without -l.
+// The plain shapes read alike both ways; the others only with -l.
+struct Shape {
+  const char* name;
+  std::string list;
+};
+const Shape kShapes[] = {
+    {"Plain", "1.2.3.4:8080\n5.6.7.8:3128\n"},
+    {"Annotated", "1.2.3.4:8080@US-elite\n5.6.7.8:3128@DE\n"},
+    {"CsvRows", "1.2.3.4:8080,http,324,US\n5.6.7.8:3128,https,12,DE\n"},
+    {"ColumnsWithAHeader",
+     "PROXY COUNTRY SPEED\n1.2.3.4:8080 US 324\n5.6.7.8:3128 DE 12\n"},
+    {"SchemeInFront", "http://1.2.3.4:8080\nsocks5://5.6.7.8:3128\n"},
+    {"MoreAfterThePort", "1.2.3.4:8080:Nigeria\n5.6.7.8:3128:user:pass\n"},
+    {"CredentialsInFront", "user:pass@1.2.3.4:8080\nu:p@5.6.7.8:3128\n"},
+};
+constexpr const char* kShapeList = "1.2.3.4:8080\r\n5.6.7.8:3128\r\n";
+
+std::vector<CommandCase> shapeRows() {
+  std::vector<CommandCase> rows;
+  for (const Shape& shape : kShapes) {
+    const bool plain = std::string_view(shape.name) != "SchemeInFront" &&
+                       std::string_view(shape.name) != "MoreAfterThePort" &&
+                       std::string_view(shape.name) != "CredentialsInFront";
+    for (const bool lenient : {false, true}) {
+      // Row names must outlive the test run, and stay where they are.
+      static std::deque<std::string> names;
+      names.push_back(std::string(shape.name) + (lenient ? "Lenient" : ""));
+      rows.push_back(CommandCase{{names.back().c_str()},
+                                 std::string(lenient ? "-l " : "") + "- -o -",
+                                 {},
+                                 shape.list,
+                                 0,
+                                 plain || lenient ? kShapeList : "",
+                                 "",
+                                 {}});
+    }
+  }
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, CommandLineTest,
+                         ::testing::ValuesIn(shapeRows()), RowName());
+
+// With -l the port found is what the groups test, and an entry without an
+// address is counted as not an address.
+INSTANTIATE_TEST_SUITE_P(
+    Lenient, CommandLineTest,
+    ::testing::Values(
+        CommandCase{{"DefaultGroupsTake8000As80"},
+                    "-l - -o -",
+                    {},
+                    "http://1.2.3.4:8000 x://5.6.7.8:8080:y 9.9.9.9:80800",
+                    0,
+                    "5.6.7.8:8080\r\n1.2.3.4:80\r\n",
+                    "",
+                    {}},
+        CommandCase{{"ExactPortTakesNot8000"},
+                    "-l -p 80 - -o -",
+                    {},
+                    "http://1.2.3.4:8000 http://5.6.7.8:080",
+                    0,
+                    "5.6.7.8:80\r\n",
+                    "",
+                    {}},
+        CommandCase{{"SocksPortsAsked"},
+                    "--lenient -p 1080 - -o -",
+                    {},
+                    "socks5://1.2.3.4:1080 http://5.6.7.8:8080",
+                    0,
+                    "1.2.3.4:1080\r\n",
+                    "",
+                    {}},
+        CommandCase{{"VerboseCountsNotAnAddress"},
+                    "-lv - -o -",
+                    {},
+                    "http://1.2.3.4:8080 PROXY 1.2.3.4 1.2.3.4:443 "
+                    "1.2.3.256:80",
+                    0,
+                    "1.2.3.4:8080\r\n",
+                    "proxysort: standard input: 5 entries read\n"
+                    "proxysort: written: 1 on 8080, 0 on 80, 0 on 3128\n"
+                    "proxysort: dropped: 3 not an address, 1 on another port, "
+                    "0 with an unreadable address, 0 beyond the capacity\n",
+                    {}}),
     RowName());
 
 }  // namespace

@@ -72,7 +72,7 @@ Status writeOutput(const Options& options, EntryTable& table, int lastSlot,
     return out.status();
   }
   const PortTable ports(options.groups);
-  writeProxyList(table, lastSlot, ports, options.unique, records, out,
+  writeProxyList(table, lastSlot, ports, options.rules, records, out,
                  &counts);
   out.close();
   return out.status();
@@ -114,7 +114,7 @@ std::string summaryOf(const Options& options, const EntryTable& table,
           " not an address, " + std::to_string(counts.otherPort) +
           " on another port, " + std::to_string(counts.unreadable) +
           " with an unreadable address, ";
-  if (options.unique) text += std::to_string(counts.repeated) + " repeated, ";
+  if (options.rules.unique) text += std::to_string(counts.repeated) + " repeated, ";
   text += std::to_string(table.tokenCount() - lastSlot) +
           " beyond the capacity\n";
   return text;

@@ -33,6 +33,12 @@ constexpr const char* kUsage =
     "                     is written with that group's port.\n"
     "                     Default: 8080*,80*,3128*\n"
     "  -u, --unique       write each proxy once\n"
+    "  -l, --lenient      find the address and port anywhere in an entry:\n"
+    "                     the first a.b.c.d:port (fields of up to three\n"
+    "                     digits, at most 255; a port of up to five, at\n"
+    "                     most 65535), so http://1.2.3.4:8080,\n"
+    "                     user:pass@1.2.3.4:8080 and 1.2.3.4:8080:user:pass\n"
+    "                     are read as 1.2.3.4:8080\n"
     "  -v, --verbose      after the run, count on standard error the entries\n"
     "                     read, written and dropped\n"
     "  -h, --help         show this help and exit\n"
@@ -60,11 +66,12 @@ constexpr std::string_view kDefaultOutputName = "New_proxy_list.txt";
 // Options without a short form get values beyond any character.
 constexpr int kVersion = 256;
 
-constexpr const char* kShortOptions = ":o:p:uvh";
+constexpr const char* kShortOptions = ":o:p:ulvh";
 constexpr option kLongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
     {"ports", required_argument, nullptr, 'p'},
     {"unique", no_argument, nullptr, 'u'},
+    {"lenient", no_argument, nullptr, 'l'},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -179,7 +186,10 @@ int readFlags(std::span<const std::string> args, Options* options,
         }
         break;
       case 'u':
-        options->unique = true;
+        options->rules.unique = true;
+        break;
+      case 'l':
+        options->rules.lenient = true;
         break;
       case 'v':
         options->verbose = true;

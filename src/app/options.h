@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/proxy_list.h"
 #include "grouping/port_group.h"
 
 namespace proxysort {
@@ -22,7 +23,7 @@ struct Options {
   std::string output;               // or kStandardStream
   bool createInput = false;  // only the default input is created when missing
   std::vector<PortGroup> groups;  // in output order
-  bool unique = false;
+  ListRules rules;
   bool verbose = false;
 };
 

@@ -29,7 +29,7 @@ TEST_P(RunFlagsTest, FillsOptions) {
   ASSERT_EQ(readFlags(row.args, &options, &message), -1) << message;
   EXPECT_EQ(options.inputs, row.inputs);
   EXPECT_EQ(options.output, row.output);
-  EXPECT_EQ(options.unique, row.unique);
+  EXPECT_EQ(options.rules.unique, row.unique);
   EXPECT_EQ(options.verbose, row.verbose);
   std::vector<std::uint16_t> ports;
   for (const PortGroup& group : options.groups) ports.push_back(group.port);
@@ -119,6 +119,20 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 {3128, 1}}),
     RowName());
+
+TEST(Flags, LenientInEverySpelling) {
+  for (const char* flag : {"-l", "--lenient", "--len", "-ul"}) {
+    Options options;
+    std::string message;
+    const std::vector<std::string> args = {flag, "list.txt"};
+    ASSERT_EQ(readFlags(args, &options, &message), -1) << flag;
+    EXPECT_TRUE(options.rules.lenient) << flag;
+  }
+  Options options;
+  std::string message;
+  ASSERT_EQ(readFlags(std::vector<std::string>{"a"}, &options, &message), -1);
+  EXPECT_FALSE(options.rules.lenient);
+}
 
 // Arguments that end the tool before it opens anything.
 struct StopCase : NamedRow {

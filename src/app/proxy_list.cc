@@ -10,9 +10,10 @@
 namespace proxysort {
 
 bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
-                    bool unique, RecordTable& records, ByteSink& out,
+                    const ListRules& rules, RecordTable& records, ByteSink& out,
                     ListCounts* counts) {
-  counts->notAddress = screenEntries(table, lastSlot);
+  counts->notAddress = rules.lenient ? screenEntriesLeniently(table, lastSlot)
+                                     : screenEntries(table, lastSlot);
   records.clear();
   const CollectCounts collected =
       collectEntries(table, lastSlot, ports, records);
@@ -25,7 +26,7 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
     std::span<AddressRecord> group =
         records.records().subspan(start[g], start[g + 1] - start[g]);
     orderGroup(group, records.scratch());
-    if (unique) {
+    if (rules.unique) {
       const int kept = dropRepeats(group);
       counts->repeated += static_cast<int>(group.size()) - kept;
       group = group.first(kept);

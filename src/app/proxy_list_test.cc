@@ -24,14 +24,14 @@ struct ListCase : NamedRow {
   std::string input;
   std::string expected;
   std::vector<PortGroup> groups = kDefault;
-  bool unique = false;
+  ListRules rules = {};
 };
 
 class ProxyListTest : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(ProxyListTest, WritesGroupsInOrder) {
   const ListCase& row = GetParam();
-  EXPECT_EQ(sortedList(row.input, SIZE_MAX, row.groups, row.unique),
+  EXPECT_EQ(sortedList(row.input, SIZE_MAX, row.groups, row.rules),
             row.expected);
 }
 
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "2.2.2.2:80 1.1.1.1:80",
                  "1.1.1.1:8080\r\n2.2.2.2:80\r\n1.1.1.1:80\r\n",
                  kDefault,
-                 true},
+                 {.unique = true}},
         ListCase{{"ExactGroupsWrittenWithTheirPort"},
                  "1.1.1.1:8080 2.2.2.2:080 3.3.3.3:3128 4.4.4.4:31280",
                  "3.3.3.3:3128\r\n2.2.2.2:80\r\n",
@@ -93,7 +93,7 @@ TEST(ProxyList, StopsWhenOutputFails) {
   const int lastSlot = loadEntries(in, table);
   StringSink out(1);
   ListCounts counts;
-  EXPECT_FALSE(writeProxyList(table, lastSlot, PortTable(kDefaultGroups), false, records, out, &counts));
+  EXPECT_FALSE(writeProxyList(table, lastSlot, PortTable(kDefaultGroups), {}, records, out, &counts));
   EXPECT_EQ(out.str(), "1.1.1.1:8080\r\n");
 }
 
@@ -109,7 +109,7 @@ TEST(ProxyList, CountsEachEntryOnce) {
   const int lastSlot = loadEntries(in, table);
   StringSink out;
   ListCounts counts;
-  ASSERT_TRUE(writeProxyList(table, lastSlot, PortTable(kDefaultGroups), false, records, out, &counts));
+  ASSERT_TRUE(writeProxyList(table, lastSlot, PortTable(kDefaultGroups), {}, records, out, &counts));
   EXPECT_EQ(counts.written, (std::vector<int>{2, 2, 1}));
   EXPECT_EQ(counts.notAddress, 4);
   EXPECT_EQ(counts.otherPort, 3);
@@ -127,8 +127,8 @@ TEST(ProxyList, CountsRepeatsOnce) {
   const int lastSlot = loadEntries(in, table);
   StringSink out;
   ListCounts counts;
-  ASSERT_TRUE(writeProxyList(table, lastSlot, PortTable(kDefaultGroups), true,
-                             records, out, &counts));
+  ASSERT_TRUE(writeProxyList(table, lastSlot, PortTable(kDefaultGroups),
+                             {.unique = true}, records, out, &counts));
   EXPECT_EQ(counts.written, (std::vector<int>{1, 1, 1}));
   EXPECT_EQ(counts.repeated, 3);
   EXPECT_EQ(counts.notAddress, 1);

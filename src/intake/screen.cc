@@ -1,7 +1,9 @@
 #include "intake/screen.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "intake/word_scan.h"
 
@@ -36,6 +38,49 @@ const char* skipAddress(const char* text) {
 // True when digits and dots lead up to a colon.
 bool hasAddressAndPort(const char* text) { return *skipAddress(text) == ':'; }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads from `at` one to `maxDigits` digits whose number is at most `max`
+// and that no further digit follows; leaves `at` after them.
+bool readNumber(const char*& at, int maxDigits, int max) {
+  int value = 0;
+  int digits = 0;
+  for (; isDigit(*at) && digits < maxDigits; ++at, ++digits) {
+    value = value * 10 + (*at - '0');
+  }
+  return digits > 0 && value <= max && !isDigit(*at);
+}
+
+// Whether "a.b.c.d:port" begins at `at`; if so, where it ends.
+bool readAddressAndPort(const char* at, const char** end) {
+  for (int field = 0; field < 4; ++field) {
+    if (field > 0 && *at++ != '.') return false;
+    if (!readNumber(at, 3, 255)) return false;
+  }
+  if (*at++ != ':' || !readNumber(at, 5, 65535)) return false;
+  *end = at;
+  return true;
+}
+
+// An address begins at a digit that follows no digit and no dot, so that
+// 11.2.3.4 is never read as 1.2.3.4.
+bool mayBegin(const char* text, const char* at) {
+  return isDigit(*at) && (at == text || !kAddressChar[static_cast<unsigned char>(
+                                            at[-1])]);
+}
+
+// The first "address:port" in `text`, as [*begin, *end); false when none.
+bool findAddressAndPort(const char* text, const char** begin,
+                        const char** end) {
+  for (const char* at = text; *at != '\0'; ++at) {
+    if (mayBegin(text, at) && readAddressAndPort(at, end)) {
+      *begin = at;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int screenEntries(EntryTable& table, int lastSlot) {
@@ -46,6 +91,25 @@ int screenEntries(EntryTable& table, int lastSlot) {
       empty(slot);
       ++emptied;
     }
+  }
+  return emptied;
+}
+
+int screenEntriesLeniently(EntryTable& table, int lastSlot) {
+  int emptied = 0;
+  for (int i = 0; i < lastSlot; ++i) {
+    EntrySlot slot = table.slot(i);
+    const char* begin;
+    const char* end;
+    if (!findAddressAndPort(slot, &begin, &end)) {
+      empty(slot);
+      ++emptied;
+      continue;
+    }
+    // What is found is kept alone, as the strict rule would read it.
+    const std::size_t size = static_cast<std::size_t>(end - begin);
+    std::memmove(slot, begin, size);
+    slot[size] = '\0';
   }
   return emptied;
 }

@@ -11,6 +11,15 @@ namespace proxysort {
 // those slots it leaves empty, slots that were empty already included.
 int screenEntries(EntryTable& table, int lastSlot);
 
+// The lenient rule, for lists in other shapes (a scheme or credentials in
+// front, more fields after the port): in each slot before lastSlot, finds
+// the first IPv4 address (four fields of one to three digits, each at most
+// 255, joined by dots, not preceded by a digit or a dot) followed by ":" and
+// a port (one to five digits, at most 65535, not followed by a digit), and
+// leaves that text alone in the slot, "address:port"; empties the slots that
+// hold none. Returns how many slots it leaves empty, as screenEntries.
+int screenEntriesLeniently(EntryTable& table, int lastSlot);
+
 }  // namespace proxysort
 
 #endif  // PROXYSORT_INTAKE_SCREEN_H_

@@ -16,11 +16,11 @@
 namespace proxysort {
 
 // The list the stages write for the input `input`, handed to the loader
-// `chunk` bytes a read at most, with the groups `groups`, each line once
-// when `unique`.
+// `chunk` bytes a read at most, with the groups `groups` and `rules`.
 inline std::string sortedList(
     const std::string& input, std::size_t chunk = SIZE_MAX,
-    std::span<const PortGroup> groups = kDefaultGroups, bool unique = false) {
+    std::span<const PortGroup> groups = kDefaultGroups,
+    const ListRules& rules = {}) {
   OwnedTable<EntryTable> table;
   OwnedTable<RecordTable> records;
   StringSource in(input, chunk);
@@ -28,7 +28,7 @@ inline std::string sortedList(
   StringSink out;
   ListCounts counts;
   // A sink in memory never refuses a line.
-  writeProxyList(table, lastSlot, PortTable(groups), unique, records, out,
+  writeProxyList(table, lastSlot, PortTable(groups), rules, records, out,
                  &counts);
   return out.str();
 }
