@@ -13,6 +13,8 @@ usage: make_shape.py SHAPE OUTPUT [MEGABYTES]   (default 64)
   endmark     an ordinary list with 0x1A 1 KiB before its end
   utf16       an ordinary list as Windows PowerShell 5.1 saves it: UTF-16
               little-endian after a byte order mark
+  long-entries  an ordinary list's entries as paid and public lists write
+              them: http://user:pass@address:port:Country (read with -l)
 """
 import random
 import sys
@@ -24,6 +26,17 @@ from make_workload import MIXED_PORTS, entry  # noqa: E402
 def ordinary(size):
     rng = random.Random(20261216)
     lines = [entry(rng, MIXED_PORTS) + "\r\n" for _ in range(100_000)]
+    block = "".join(lines).encode()
+    return (block * (size // len(block) + 1))[:size]
+
+
+def long_entries(size):
+    rng = random.Random(20261216)
+    lines = []
+    for _ in range(100_000):
+        plain = entry(rng, MIXED_PORTS).split("@")[0]
+        lines.append(f"http://user{rng.randrange(1000)}:secret@{plain}:"
+                     f"{rng.choice(['Nigeria', 'Germany', 'Brazil'])}\r\n")
     block = "".join(lines).encode()
     return (block * (size // len(block) + 1))[:size]
 
@@ -47,6 +60,7 @@ def main():
         "endmark": lambda: ordinary(size - 1024) + b"\x1a" + bytes(1023),
         "utf16": lambda: b"\xff\xfe" + ordinary(size // 2 - 1).decode()
         .encode("utf-16-le"),
+        "long-entries": lambda: long_entries(size),
     }
     with open(path, "wb") as out:
         out.write(makers[shape]())

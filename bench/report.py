@@ -14,7 +14,7 @@ import sys
 
 NAMES = ["proxysort", "pipeline", "python", "python-unflushed", "floor"]
 SHAPES = ["list", "zeros", "zero-tokens", "blanks", "huge-token", "dots",
-          "colons", "digits", "endmark", "utf16"]
+          "colons", "digits", "endmark", "utf16", "long-entries"]
 # workload -> targets: at most x floor, at least x for pipeline and python
 # (None: no target), at most MiB of peak memory.
 TARGETS = {
@@ -24,8 +24,9 @@ TARGETS = {
 }
 # The tool with options against its default run: at most this many times
 # its time, paired. Every run with options stays under OPTION_PEAK MiB.
-OPTIONS = ["default", "unique", "ten-files", "ports-1000"]
-OPTION_TARGETS = {"unique": 1.02, "ten-files": 1.03, "ports-1000": 1.10}
+OPTIONS = ["default", "unique", "ten-files", "ports-1000", "lenient"]
+OPTION_TARGETS = {"unique": 1.02, "ten-files": 1.03, "ports-1000": 1.10,
+                  "lenient": 1.05}
 OPTION_PEAK = 10
 # No shape may cost more than this many times the ordinary list, per byte.
 SHAPE_LIMIT = 2.0
