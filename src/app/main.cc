@@ -9,20 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/console.h"
-#include "app/file.h"
 #include "app/options.h"
 #include "app/proxy_list.h"
-#include "app/status.h"
-#include "app/table_memory.h"
 #include "grouping/port_table.h"
 #include "grouping/record_table.h"
 #include "intake/entry_table.h"
 #include "intake/loader.h"
-
-#ifdef _WIN32
-#include "app/wide_text.h"
-#endif
+#include "platform/platform.h"
 
 namespace proxysort {
 namespace {

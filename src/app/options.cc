@@ -8,6 +8,7 @@
 
 #include "app/port_list.h"
 #include "app/proxy_list.h"
+#include "platform/path.h"
 
 namespace proxysort {
 
@@ -78,15 +79,8 @@ constexpr option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// Where a file name's folder part ends: after its last separator.
-#ifdef _WIN32
-constexpr std::string_view kSeparators = "/\\:";
-#else
-constexpr std::string_view kSeparators = "/";
-#endif
-
 std::string folderOf(const std::string& path) {
-  const std::size_t end = path.find_last_of(kSeparators);
+  const std::size_t end = path.find_last_of(kPathSeparators);
   return end == std::string::npos ? "" : path.substr(0, end + 1);
 }
 

@@ -1,5 +1,5 @@
-#ifndef PROXYSORT_APP_SYSTEM_ERROR_H_
-#define PROXYSORT_APP_SYSTEM_ERROR_H_
+#ifndef PROXYSORT_PLATFORM_SYSTEM_ERROR_H_
+#define PROXYSORT_PLATFORM_SYSTEM_ERROR_H_
 
 #include <string>
 
@@ -12,4 +12,4 @@ std::string lastSystemError();
 
 }  // namespace proxysort
 
-#endif  // PROXYSORT_APP_SYSTEM_ERROR_H_
+#endif  // PROXYSORT_PLATFORM_SYSTEM_ERROR_H_

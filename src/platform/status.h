@@ -1,5 +1,5 @@
-#ifndef PROXYSORT_APP_STATUS_H_
-#define PROXYSORT_APP_STATUS_H_
+#ifndef PROXYSORT_PLATFORM_STATUS_H_
+#define PROXYSORT_PLATFORM_STATUS_H_
 
 #include <string>
 #include <string_view>
@@ -37,4 +37,4 @@ class Status {
 
 }  // namespace proxysort
 
-#endif  // PROXYSORT_APP_STATUS_H_
+#endif  // PROXYSORT_PLATFORM_STATUS_H_

@@ -1,9 +1,9 @@
-#ifndef PROXYSORT_APP_TABLE_MEMORY_H_
-#define PROXYSORT_APP_TABLE_MEMORY_H_
+#ifndef PROXYSORT_PLATFORM_TABLE_MEMORY_H_
+#define PROXYSORT_PLATFORM_TABLE_MEMORY_H_
 
 #include <cstddef>
 
-#include "app/status.h"
+#include "platform/status.h"
 
 namespace proxysort {
 
@@ -31,4 +31,4 @@ class TableMemory {
 
 }  // namespace proxysort
 
-#endif  // PROXYSORT_APP_TABLE_MEMORY_H_
+#endif  // PROXYSORT_PLATFORM_TABLE_MEMORY_H_

@@ -1,9 +1,9 @@
-#include "app/system_error.h"
+#include "platform/system_error.h"
 
 #ifdef _WIN32
 #include <windows.h>
 
-#include "app/wide_text.h"
+#include "platform/wide_text.h"
 #else
 #include <cerrno>
 #include <system_error>

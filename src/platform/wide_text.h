@@ -1,5 +1,5 @@
-#ifndef PROXYSORT_APP_WIDE_TEXT_H_
-#define PROXYSORT_APP_WIDE_TEXT_H_
+#ifndef PROXYSORT_PLATFORM_WIDE_TEXT_H_
+#define PROXYSORT_PLATFORM_WIDE_TEXT_H_
 
 // Windows speaks UTF-16 in its "W" calls; the tool keeps text in UTF-8.
 
@@ -19,4 +19,4 @@ std::string narrowed(std::wstring_view text);
 
 #endif  // _WIN32
 
-#endif  // PROXYSORT_APP_WIDE_TEXT_H_
+#endif  // PROXYSORT_PLATFORM_WIDE_TEXT_H_

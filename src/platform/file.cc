@@ -1,11 +1,11 @@
-#include "app/file.h"
+#include "platform/file.h"
 
-#include "app/system_error.h"
+#include "platform/system_error.h"
 
 #ifdef _WIN32
 #include <windows.h>
 
-#include "app/wide_text.h"
+#include "platform/wide_text.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,12 +1,12 @@
-#ifndef PROXYSORT_APP_FILE_H_
-#define PROXYSORT_APP_FILE_H_
+#ifndef PROXYSORT_PLATFORM_FILE_H_
+#define PROXYSORT_PLATFORM_FILE_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "app/status.h"
+#include "platform/status.h"
 #include "intake/byte_source.h"
 #include "output/byte_sink.h"
 
@@ -58,4 +58,4 @@ class File : public ByteSource, public ByteSink {
 
 }  // namespace proxysort
 
-#endif  // PROXYSORT_APP_FILE_H_
+#endif  // PROXYSORT_PLATFORM_FILE_H_

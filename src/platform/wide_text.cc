@@ -1,4 +1,4 @@
-#include "app/wide_text.h"
+#include "platform/wide_text.h"
 
 #ifdef _WIN32
 

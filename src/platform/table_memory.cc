@@ -1,8 +1,8 @@
-#include "app/table_memory.h"
+#include "platform/table_memory.h"
 
 #include <cstdint>
 
-#include "app/system_error.h"
+#include "platform/system_error.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,11 +1,11 @@
-#include "app/console.h"
+#include "platform/console.h"
 
 #include <cstdio>
 
 #ifdef _WIN32
 #include <windows.h>
 
-#include "app/wide_text.h"
+#include "platform/wide_text.h"
 #endif
 
 namespace proxysort {
@@ -27,6 +27,14 @@ void showInBox(const std::string& text, Notice notice) {
   MessageBoxW(nullptr, widened(text).c_str(), kTitle, MB_OK | icon);
 }
 
+// Double-clicked, or given dropped files, the console program gets a
+// console of its own that closes as it ends: the text would flash past
+// unread. A console shared with a shell lists the shell too.
+bool consoleIsItsOwn() {
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
 // A console shows UTF-16 text as it is, whatever its code page.
 bool writeToConsole(HANDLE stream, const std::string& text) {
   DWORD mode;
@@ -37,6 +45,11 @@ bool writeToConsole(HANDLE stream, const std::string& text) {
                        &written, nullptr);
 }
 #endif
+
+void writeToFile(const std::string& text, std::FILE* file) {
+  std::fputs(text.c_str(), file);
+  std::fflush(file);
+}
 
 }  // namespace
 
@@ -49,10 +62,11 @@ void showText(const std::string& text, Notice notice) {
     showInBox(text, notice);
     return;
   }
-  if (writeToConsole(stream, text)) return;
+  if (!writeToConsole(stream, text)) writeToFile(text, file);
+  if (consoleIsItsOwn()) showInBox(text, notice);
+#else
+  writeToFile(text, file);
 #endif
-  std::fputs(text.c_str(), file);
-  std::fflush(file);
 }
 
 }  // namespace proxysort

@@ -1,0 +1,25 @@
+#ifndef PROXYSORT_PLATFORM_CONSOLE_H_
+#define PROXYSORT_PLATFORM_CONSOLE_H_
+
+#include <string>
+
+namespace proxysort {
+
+// What a text shown to the user is.
+enum class Notice {
+  kOutput,   // asked for (help, version): standard output
+  kSummary,  // a report of a run that did its job: standard error
+  kFailure,  // what went wrong: standard error
+};
+
+// Shows `text` (UTF-8, lines ended by "\n") on the stream of its kind, in
+// one write: to a console as wide text, to a file or pipe as UTF-8. On
+// Windows, where the stream leads nowhere (the windowless program started
+// from the file manager) it shows in a message box instead, and where the
+// console is the program's own (the console program double-clicked) in a
+// box as well; it returns once the box is closed.
+void showText(const std::string& text, Notice notice);
+
+}  // namespace proxysort
+
+#endif  // PROXYSORT_PLATFORM_CONSOLE_H_
