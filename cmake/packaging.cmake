@@ -26,7 +26,7 @@ function(readme_for_users path)
   file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
   set(text "proxysort ${PROJECT_VERSION}\n\n")
   foreach(section "Use" "Input" "Output" "Exit statuses and messages"
-          "Limits")
+          "Windows" "Limits")
     string(FIND "${readme}" "\n## ${section}\n" start)
     if(start EQUAL -1)
       message(FATAL_ERROR "README.md has no section '${section}'")

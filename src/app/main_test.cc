@@ -105,6 +105,18 @@ TEST_F(ToolTest, NonAsciiNames) {
       << stderr_;
 }
 
+// A list in a folder whose full name is longer than Windows' old limit of
+// 260 characters is read, and its sorted list written beside it.
+TEST_F(ToolTest, FolderPathLongerThan260) {
+  fs::path folder = work_;
+  while (folder.string().size() <= 300) folder /= std::string(40, 'd');
+  fs::create_directories(folder);
+  writeFile(folder / "list.txt", "192.0.2.1:80 192.0.2.2:8080\n");
+  EXPECT_EQ(run(quoted((folder / "list.txt").string())), 0) << stderr_;
+  EXPECT_EQ(readFile(folder / "New_proxy_list.txt"),
+            "192.0.2.2:8080\r\n192.0.2.1:80\r\n");
+}
+
 // Whatever the list holds, each entry read is written or dropped, once: on
 // a list of every kind of entry, over the capacity.
 TEST_F(ToolTest, VerboseSumsAddUp) {

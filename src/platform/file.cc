@@ -119,8 +119,9 @@ bool interrupted() { return errno == EINTR; }
 
 // A pipe or a device cannot be cut; it then keeps what it took.
 void cutFile(std::intptr_t file, std::uint64_t size) {
-  static_cast<void>(
-      ::ftruncate(static_cast<int>(file), static_cast<off_t>(size)));
+  if (::ftruncate(static_cast<int>(file), static_cast<off_t>(size)) != 0) {
+    return;
+  }
 }
 
 bool closeFile(std::intptr_t file) {
