@@ -48,10 +48,14 @@ std::string_view drawChoice(std::string_view input, RunChoice* choice) {
   choice->rules.lenient = (flags & 16) != 0;
   std::vector<PortGroup> groups;
   for (unsigned n = (flags >> 1 & 7) + 1; n > 0 && input.size() >= 3; --n) {
-    const auto byte = [&](int i) { return static_cast<unsigned char>(input[i]); };
-    const std::uint16_t port = static_cast<std::uint16_t>(byte(0) << 8 | byte(1));
-    const bool repeated = std::any_of(groups.begin(), groups.end(),
-                                      [&](const PortGroup& g) { return g.port == port; });
+    const auto byte = [&](int i) {
+      return static_cast<unsigned char>(input[i]);
+    };
+    const std::uint16_t port =
+        static_cast<std::uint16_t>(byte(0) << 8 | byte(1));
+    const bool repeated =
+        std::any_of(groups.begin(), groups.end(),
+                    [&](const PortGroup& g) { return g.port == port; });
     if (port != 0 && !repeated) groups.push_back({port, (byte(2) & 1) != 0});
     input.remove_prefix(3);
   }
@@ -65,8 +69,8 @@ std::string sortList(std::string_view input, const RunChoice& choice) {
   StringSink out;
   ListCounts counts;
   // A sink in memory never refuses a line.
-  writeProxyList(entryTable(), lastSlot, PortTable(choice.groups),
-                 choice.rules, recordTable(), out, &counts);
+  writeProxyList(entryTable(), lastSlot, PortTable(choice.groups), choice.rules,
+                 recordTable(), out, &counts);
   return out.str();
 }
 
@@ -176,7 +180,6 @@ std::string decoded(std::string_view input) {
   }
   return text;
 }
-
 
 // Whether the list written comes back unchanged when read with the same
 // groups. It does unless a PORT group follows a PORT* group whose digits

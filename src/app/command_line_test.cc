@@ -117,15 +117,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "'--verbose' '--version'\n" +
                         kTryHelp,
                     {}},
-        CommandCase{{"OutputWithoutName"},
-                    "a.txt -o",
-                    {{"a.txt", "192.0.2.1:80\n"}},
-                    "",
-                    2,
-                    "",
-                    "proxysort: option requires an argument -- 'o'\n" +
-                        kTryHelp,
-                    {{"a.txt", "192.0.2.1:80\n"}}},
+        CommandCase{
+            {"OutputWithoutName"},
+            "a.txt -o",
+            {{"a.txt", "192.0.2.1:80\n"}},
+            "",
+            2,
+            "",
+            "proxysort: option requires an argument -- 'o'\n" + kTryHelp,
+            {{"a.txt", "192.0.2.1:80\n"}}},
         CommandCase{{"DashDashThenDashFile"},
                     "-- -x",
                     {{"-x", "192.0.2.1:80\n"}},
@@ -294,18 +294,18 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"lists", kFolder},
                      {"lists/понедельник.txt", kMonday},
                      {"lists/b.txt", kTuesday},
-                     {"lists/New_proxy_list.txt",
-                      "192.0.2.4:8080\r\n" + kBoth},
+                     {"lists/New_proxy_list.txt", "192.0.2.4:8080\r\n" + kBoth},
                      {"other", kFolder},
                      {"other/c.txt", "192.0.2.4:8080\n"}}},
-        CommandCase{{"SecondOperandIsAnInputNeverAnOutput"},
-                    "in.txt out.txt",
-                    {{"in.txt", "192.0.2.1:80\n"}, {"New_proxy_list.txt", kOld}},
-                    "",
-                    1,
-                    "",
-                    "proxysort: out.txt: *\n",
-                    {{"in.txt", "192.0.2.1:80\n"}, {"New_proxy_list.txt", kOld}}},
+        CommandCase{
+            {"SecondOperandIsAnInputNeverAnOutput"},
+            "in.txt out.txt",
+            {{"in.txt", "192.0.2.1:80\n"}, {"New_proxy_list.txt", kOld}},
+            "",
+            1,
+            "",
+            "proxysort: out.txt: *\n",
+            {{"in.txt", "192.0.2.1:80\n"}, {"New_proxy_list.txt", kOld}}},
         CommandCase{{"EveryMissingInputReported"},
                     "a.txt gone.txt b.txt lost.txt",
                     {{"a.txt", kMonday},
@@ -330,28 +330,41 @@ INSTANTIATE_TEST_SUITE_P(
                      {"New_proxy_list.txt",
                       "192.0.2.3:80\r\n192.0.2.2:80\r\n192.0.2.1:80\r\n"}}},
         // The end of a file ends its last entry: the two do not join.
-        CommandCase{{"EntriesDoNotSpanInputs"},
-                    "a.txt b.txt -o -",
-                    {{"a.txt", "192.0.2.1:80"}, {"b.txt", "80 192.0.2.2:3128"}},
-                    "",
-                    0,
-                    "192.0.2.1:80\r\n192.0.2.2:3128\r\n",
-                    "",
-                    {{"a.txt", "192.0.2.1:80"}, {"b.txt", "80 192.0.2.2:3128"}}},
+        CommandCase{
+            {"EntriesDoNotSpanInputs"},
+            "a.txt b.txt -o -",
+            {{"a.txt", "192.0.2.1:80"}, {"b.txt", "80 192.0.2.2:3128"}},
+            "",
+            0,
+            "192.0.2.1:80\r\n192.0.2.2:3128\r\n",
+            "",
+            {{"a.txt", "192.0.2.1:80"}, {"b.txt", "80 192.0.2.2:3128"}}},
         // Each file is read on its own terms: a UTF-16 list after a plain
         // one, an end mark in the first that does not end the second.
         CommandCase{{"EachInputItsOwnEncodingAndEnd"},
                     "a.txt b.txt -o -",
                     {{"a.txt", "192.0.2.1:80\x1a 192.0.2.9:80"},
-                     {"b.txt", std::string("\xFF\xFE" "1\0.\0" "2\0.\0" "3\0.\0"
-                                           "4\0:\0" "8\0" "0\0", 22)}},
+                     {"b.txt", std::string("\xFF\xFE"
+                                           "1\0.\0"
+                                           "2\0.\0"
+                                           "3\0.\0"
+                                           "4\0:\0"
+                                           "8\0"
+                                           "0\0",
+                                           22)}},
                     "",
                     0,
                     "192.0.2.1:80\r\n1.2.3.4:80\r\n",
                     "",
                     {{"a.txt", "192.0.2.1:80\x1a 192.0.2.9:80"},
-                     {"b.txt", std::string("\xFF\xFE" "1\0.\0" "2\0.\0" "3\0.\0"
-                                           "4\0:\0" "8\0" "0\0", 22)}}},
+                     {"b.txt", std::string("\xFF\xFE"
+                                           "1\0.\0"
+                                           "2\0.\0"
+                                           "3\0.\0"
+                                           "4\0:\0"
+                                           "8\0"
+                                           "0\0",
+                                           22)}}},
         CommandCase{{"RepeatsStayWithoutUnique"},
                     "monday.txt tuesday.txt -o -",
                     {{"monday.txt", kMonday}, {"tuesday.txt", kTuesday}},
@@ -380,7 +393,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Entries on 8000, 80 and 8080, by the groups a user chooses.
 const std::string kPorts =
-    "192.0.2.1:8000 192.0.2.2:80 192.0.2.3:8080 192.0.2.4:080@x 192.0.2.5:80,US "
+    "192.0.2.1:8000 192.0.2.2:80 192.0.2.3:8080 192.0.2.4:080@x "
+    "192.0.2.5:80,US "
     "192.0.2.6:3128 192.0.2.7:1080\n";
 
 INSTANTIATE_TEST_SUITE_P(

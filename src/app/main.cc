@@ -65,8 +65,7 @@ Status writeOutput(const Options& options, EntryTable& table, int lastSlot,
     return out.status();
   }
   const PortTable ports(options.groups);
-  writeProxyList(table, lastSlot, ports, options.rules, records, out,
-                 &counts);
+  writeProxyList(table, lastSlot, ports, options.rules, records, out, &counts);
   out.close();
   return out.status();
 }
@@ -107,9 +106,10 @@ std::string summaryOf(const Options& options, const EntryTable& table,
           " not an address, " + std::to_string(counts.otherPort) +
           " on another port, " + std::to_string(counts.unreadable) +
           " with an unreadable address, ";
-  if (options.rules.unique) text += std::to_string(counts.repeated) + " repeated, ";
-  text += std::to_string(table.tokenCount() - lastSlot) +
-          " beyond the capacity\n";
+  if (options.rules.unique)
+    text += std::to_string(counts.repeated) + " repeated, ";
+  text +=
+      std::to_string(table.tokenCount() - lastSlot) + " beyond the capacity\n";
   return text;
 }
 

@@ -31,19 +31,19 @@ TEST_P(GoodPortListTest, GivesGroupsInListOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, GoodPortListTest,
-    ::testing::Values(
-        GoodListCase{{"One"}, "80", {{80, false}}},
-        GoodListCase{{"Default"},
-                     "8080*,80*,3128*",
-                     {{8080, true}, {80, true}, {3128, true}}},
-        GoodListCase{{"OrderKept"},
-                     "1080,9999,8080",
-                     {{1080, false}, {9999, false}, {8080, false}}},
-        GoodListCase{{"Lowest"}, "1", {{1, false}}},
-        GoodListCase{{"Highest"}, "65535*", {{65535, true}}},
-        GoodListCase{{"PrefixesOfEachOther"},
-                     "8*,80,808*",
-                     {{8, true}, {80, false}, {808, true}}}),
+    ::testing::Values(GoodListCase{{"One"}, "80", {{80, false}}},
+                      GoodListCase{{"Default"},
+                                   "8080*,80*,3128*",
+                                   {{8080, true}, {80, true}, {3128, true}}},
+                      GoodListCase{
+                          {"OrderKept"},
+                          "1080,9999,8080",
+                          {{1080, false}, {9999, false}, {8080, false}}},
+                      GoodListCase{{"Lowest"}, "1", {{1, false}}},
+                      GoodListCase{{"Highest"}, "65535*", {{65535, true}}},
+                      GoodListCase{{"PrefixesOfEachOther"},
+                                   "8*,80,808*",
+                                   {{8, true}, {80, false}, {808, true}}}),
     RowName());
 
 struct BadListCase : NamedRow {
@@ -67,19 +67,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadListCase{{"EmptyItem"},
                     "80,,3128",
                     "an empty item in the port list '80,,3128'"},
-        BadListCase{{"TrailingComma"},
-                    "80,",
-                    "an empty item in the port list '80,'"},
-        BadListCase{{"LeadingComma"},
-                    ",80",
-                    "an empty item in the port list ',80'"},
+        BadListCase{
+            {"TrailingComma"}, "80,", "an empty item in the port list '80,'"},
+        BadListCase{
+            {"LeadingComma"}, ",80", "an empty item in the port list ',80'"},
         BadListCase{{"Word"}, "http", "'http' in the port list is not a port"},
-        BadListCase{{"StarAlone"}, "80,*", "'*' in the port list is not a port"},
-        BadListCase{{"StarInside"}, "8*0", "'8*0' in the port list is not a port"},
-        BadListCase{{"TwoStars"}, "80**", "'80**' in the port list is not a port"},
+        BadListCase{
+            {"StarAlone"}, "80,*", "'*' in the port list is not a port"},
+        BadListCase{
+            {"StarInside"}, "8*0", "'8*0' in the port list is not a port"},
+        BadListCase{
+            {"TwoStars"}, "80**", "'80**' in the port list is not a port"},
         BadListCase{{"Sign"}, "+80", "'+80' in the port list is not a port"},
         BadListCase{{"Negative"}, "-1", "'-1' in the port list is not a port"},
-        BadListCase{{"Space"}, "80, 3128", "' 3128' in the port list is not a port"},
+        BadListCase{
+            {"Space"}, "80, 3128", "' 3128' in the port list is not a port"},
         BadListCase{{"Zero"},
                     "0",
                     "'0' in the port list is not a port from 1 to 65535"},
@@ -96,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadListCase{{"LeadingZero"},
                     "080",
                     "'080' in the port list has a leading zero"},
-        BadListCase{{"Twice"}, "80,80", "'80' in the port list repeats port 80"},
+        BadListCase{
+            {"Twice"}, "80,80", "'80' in the port list repeats port 80"},
         BadListCase{{"TwiceOnceWithStar"},
                     "80,3128,80*",
                     "'80*' in the port list repeats port 80"}),

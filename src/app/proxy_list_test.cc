@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "intake/loader.h"
 #include "testing/memory_stream.h"
@@ -93,7 +93,8 @@ TEST(ProxyList, StopsWhenOutputFails) {
   const int lastSlot = loadEntries(in, table);
   StringSink out(1);
   ListCounts counts;
-  EXPECT_FALSE(writeProxyList(table, lastSlot, PortTable(kDefaultGroups), {}, records, out, &counts));
+  EXPECT_FALSE(writeProxyList(table, lastSlot, PortTable(kDefaultGroups), {},
+                              records, out, &counts));
   EXPECT_EQ(out.str(), "1.1.1.1:8080\r\n");
 }
 
@@ -109,7 +110,8 @@ TEST(ProxyList, CountsEachEntryOnce) {
   const int lastSlot = loadEntries(in, table);
   StringSink out;
   ListCounts counts;
-  ASSERT_TRUE(writeProxyList(table, lastSlot, PortTable(kDefaultGroups), {}, records, out, &counts));
+  ASSERT_TRUE(writeProxyList(table, lastSlot, PortTable(kDefaultGroups), {},
+                             records, out, &counts));
   EXPECT_EQ(counts.written, (std::vector<int>{2, 2, 1}));
   EXPECT_EQ(counts.notAddress, 4);
   EXPECT_EQ(counts.otherPort, 3);
@@ -122,8 +124,9 @@ TEST(ProxyList, CountsEachEntryOnce) {
 TEST(ProxyList, CountsRepeatsOnce) {
   OwnedTable<EntryTable> table;
   OwnedTable<RecordTable> records;
-  StringSource in("1.1.1.1:80 1.1.1.1:80 1.1.1.1:8000 1.1.1.1:8080 x:80 "
-                  "2.2.2.2:3128 2.2.2.2:3128 2.2.2.2:1080");
+  StringSource in(
+      "1.1.1.1:80 1.1.1.1:80 1.1.1.1:8000 1.1.1.1:8080 x:80 "
+      "2.2.2.2:3128 2.2.2.2:3128 2.2.2.2:1080");
   const int lastSlot = loadEntries(in, table);
   StringSink out;
   ListCounts counts;

@@ -100,7 +100,8 @@ TEST_P(CollectEntriesTest, FirstMatchingGroupTakesEntry) {
   ASSERT_EQ(records_.count(), taken ? 1 : 0);
   EXPECT_EQ(counts.otherPort, taken ? 0 : 1);
   if (taken) {
-    EXPECT_EQ(records_.groups()[0], static_cast<std::uint32_t>(GetParam().group));
+    EXPECT_EQ(records_.groups()[0],
+              static_cast<std::uint32_t>(GetParam().group));
     EXPECT_EQ(records_.records()[0], GetParam().record);
   }
 }

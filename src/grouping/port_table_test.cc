@@ -60,23 +60,18 @@ INSTANTIATE_TEST_SUITE_P(
         LookUpCase{{"Exact8"}, "8", kExact80, -1},
         LookUpCase{{"ExactWrapsNot"}, "65616", {{80, false}}, -1},
         LookUpCase{{"ExactHighest"}, "65535", {{65535, false}}, 0},
-        LookUpCase{{"AboveHighestByPrefix"}, "65536", {{6, true}, {65535, false}}, 0},
+        LookUpCase{
+            {"AboveHighestByPrefix"}, "65536", {{6, true}, {65535, false}}, 0},
         LookUpCase{{"Zero"}, "0", kExact80, -1},
         // The first item in list order wins, whatever its kind.
         LookUpCase{{"StarBeforeExact"}, "8080", {{80, true}, {8080, false}}, 0},
         LookUpCase{{"ExactBeforeStar"}, "8080", {{8080, false}, {80, true}}, 0},
-        LookUpCase{{"LaterStarTakesRest"},
-                   "8000",
-                   {{8080, false}, {80, true}},
-                   1},
-        LookUpCase{{"ShortestPrefixFirst"},
-                   "80801",
-                   {{8, true}, {8080, true}},
-                   0},
-        LookUpCase{{"FiveDigitPrefix"},
-                   "655359",
-                   {{8, false}, {65535, true}},
-                   1},
+        LookUpCase{
+            {"LaterStarTakesRest"}, "8000", {{8080, false}, {80, true}}, 1},
+        LookUpCase{
+            {"ShortestPrefixFirst"}, "80801", {{8, true}, {8080, true}}, 0},
+        LookUpCase{
+            {"FiveDigitPrefix"}, "655359", {{8, false}, {65535, true}}, 1},
         LookUpCase{{"NoSixthDigitPrefix"}, "6553599", {{65535, false}}, -1}),
     RowName());
 

@@ -79,8 +79,8 @@ bool readAddressAndPort(const char* at, const char** end) {
 // An address begins at a digit that follows no digit and no dot, so that
 // 11.2.3.4 is never read as 1.2.3.4.
 bool mayBegin(const char* text, const char* at) {
-  return isDigit(*at) && (at == text || !kAddressChar[static_cast<unsigned char>(
-                                            at[-1])]);
+  return isDigit(*at) &&
+         (at == text || !kAddressChar[static_cast<unsigned char>(at[-1])]);
 }
 
 // The first "address:port" in `text`, as [*begin, *end); false when none.

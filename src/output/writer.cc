@@ -96,7 +96,8 @@ bool writeGroup(ByteSink& out, std::span<const AddressRecord> records,
                 std::uint16_t port) {
   char suffix[kMaxSuffix] = {':'};
   const std::string_view suffixText(
-      suffix, std::to_chars(suffix + 1, suffix + kMaxSuffix, port).ptr - suffix);
+      suffix,
+      std::to_chars(suffix + 1, suffix + kMaxSuffix, port).ptr - suffix);
   Batch batch;
   const AddressRecord* const end = records.data() + records.size();
   for (const AddressRecord* next = records.data(); next != end;) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/status.h"
 #include "intake/byte_source.h"
 #include "output/byte_sink.h"
+#include "platform/status.h"
 
 namespace proxysort {
 

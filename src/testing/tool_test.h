@@ -42,7 +42,9 @@ inline std::string toolCommand() {
 inline bool emulated() { return std::getenv("PROXYSORT_COMMAND") != nullptr; }
 
 // The command is the Windows tool (under Wine), whose reasons are Windows'.
-inline bool windowsTool() { return std::getenv("PROXYSORT_WINDOWS") != nullptr; }
+inline bool windowsTool() {
+  return std::getenv("PROXYSORT_WINDOWS") != nullptr;
+}
 
 // Entries "10.0.0.i:80" for i from 0 to count - 1.
 inline std::string numberedEntries(int count) {
