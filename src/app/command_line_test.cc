@@ -192,55 +192,27 @@ INSTANTIATE_TEST_SUITE_P(
                     {}}),
     RowName());
 
+// `arguments` name in.txt as the input and out.txt as the output.
+CommandCase outputSpelled(const char* name, const char* arguments) {
+  return {{name},
+          arguments,
+          {{"in.txt", "192.0.2.1:80\n"}},
+          "",
+          0,
+          "",
+          "",
+          {{"in.txt", "192.0.2.1:80\n"}, {"out.txt", "192.0.2.1:80\r\n"}}};
+}
+
 // -o in every spelling, and an output that is one of the inputs.
 INSTANTIATE_TEST_SUITE_P(
     Output, CommandLineTest,
     ::testing::Values(
-        CommandCase{
-            {"ShortSeparate"},
-            "in.txt -o out.txt",
-            {{"in.txt", "192.0.2.1:80\n"}},
-            "",
-            0,
-            "",
-            "",
-            {{"in.txt", "192.0.2.1:80\n"}, {"out.txt", "192.0.2.1:80\r\n"}}},
-        CommandCase{
-            {"ShortJoined"},
-            "-oout.txt in.txt",
-            {{"in.txt", "192.0.2.1:80\n"}},
-            "",
-            0,
-            "",
-            "",
-            {{"in.txt", "192.0.2.1:80\n"}, {"out.txt", "192.0.2.1:80\r\n"}}},
-        CommandCase{
-            {"LongSeparate"},
-            "--output out.txt in.txt",
-            {{"in.txt", "192.0.2.1:80\n"}},
-            "",
-            0,
-            "",
-            "",
-            {{"in.txt", "192.0.2.1:80\n"}, {"out.txt", "192.0.2.1:80\r\n"}}},
-        CommandCase{
-            {"LongJoined"},
-            "in.txt --output=out.txt",
-            {{"in.txt", "192.0.2.1:80\n"}},
-            "",
-            0,
-            "",
-            "",
-            {{"in.txt", "192.0.2.1:80\n"}, {"out.txt", "192.0.2.1:80\r\n"}}},
-        CommandCase{
-            {"LongAbbreviated"},
-            "in.txt --out=out.txt",
-            {{"in.txt", "192.0.2.1:80\n"}},
-            "",
-            0,
-            "",
-            "",
-            {{"in.txt", "192.0.2.1:80\n"}, {"out.txt", "192.0.2.1:80\r\n"}}},
+        outputSpelled("ShortSeparate", "in.txt -o out.txt"),
+        outputSpelled("ShortJoined", "-oout.txt in.txt"),
+        outputSpelled("LongSeparate", "--output out.txt in.txt"),
+        outputSpelled("LongJoined", "in.txt --output=out.txt"),
+        outputSpelled("LongAbbreviated", "in.txt --out=out.txt"),
         CommandCase{{"StandardInputToNamedOutput"},
                     "-v - -o out.txt",
                     {},
