@@ -27,7 +27,7 @@ RecordTable& recordTable() {
   return *table;
 }
 
-// How a run is told to go: its groups, and whether each line is written once.
+// How a run is told to go: its groups and its rules.
 struct RunChoice {
   std::vector<PortGroup> groups{kDefaultGroups.begin(), kDefaultGroups.end()};
   ListRules rules;
@@ -36,8 +36,8 @@ struct RunChoice {
 // An input that starts with the byte 0x01, which no list holds, chooses its
 // run in the bytes after it: a byte whose bit 0 asks for each line once,
 // whose bits 1 to 3 give the number of groups less one and whose bit 4 asks
-// for the lenient rule, then three bytes a
-// group: the port, high byte first, and a byte whose bit 0 makes it PORT*.
+// for the lenient rule, then three bytes a group: the port, high byte
+// first, and a byte whose bit 0 makes it PORT*.
 // Port 0 and repeated ports are passed over; no group left means the usual.
 // Returns the rest of the input, the list.
 std::string_view drawChoice(std::string_view input, RunChoice* choice) {
@@ -63,14 +63,15 @@ std::string_view drawChoice(std::string_view input, RunChoice* choice) {
   return input;
 }
 
-std::string sortList(std::string_view input, const RunChoice& choice) {
+std::string sortList(std::string_view input, const PortTable& ports,
+                     const ListRules& rules) {
   StringSource in{std::string(input)};
   const int lastSlot = loadEntries(in, entryTable());
   StringSink out;
   ListCounts counts;
   // A sink in memory never refuses a line.
-  writeProxyList(entryTable(), lastSlot, PortTable(choice.groups), choice.rules,
-                 recordTable(), out, &counts);
+  writeProxyList(entryTable(), lastSlot, ports, rules, recordTable(), out,
+                 &counts);
   return out.str();
 }
 
@@ -214,17 +215,20 @@ std::string withoutRepeats(const std::string& lines) {
 std::string checkProxyList(std::string_view input) {
   RunChoice choice;
   input = drawChoice(input, &choice);
-  const std::string output = sortList(input, choice);
+  // Built once: the table is 256 KiB, and each check sorts up to four lists.
+  const PortTable ports(choice.groups);
+  const std::string output = sortList(input, ports, choice.rules);
   if (std::string broken = checkLines(output, choice); !broken.empty()) {
     return broken;
   }
-  if (writesItsOwnInput(choice.groups) && sortList(output, choice) != output) {
+  if (writesItsOwnInput(choice.groups) &&
+      sortList(output, ports, choice.rules) != output) {
     return "own output does not come back";
   }
   if (choice.rules.unique) {
-    RunChoice all = choice;
-    all.rules.unique = false;
-    if (withoutRepeats(sortList(input, all)) != output) {
+    ListRules all = choice.rules;
+    all.unique = false;
+    if (withoutRepeats(sortList(input, ports, all)) != output) {
       return "each line once is not the list without its repeats";
     }
   }
@@ -241,7 +245,7 @@ std::string checkProxyList(std::string_view input) {
     reversed.append(token);
     reversed += '\n';
   }
-  if (sortList(reversed, choice) != output) {
+  if (sortList(reversed, ports, choice.rules) != output) {
     return "reversed tokens give other list";
   }
   return "";

@@ -3,7 +3,6 @@
 // 3128 unless told), highest address first, to "New_proxy_list.txt" beside
 // the first, or where it is told.
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string>

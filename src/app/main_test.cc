@@ -271,22 +271,12 @@ struct CapacityCase : NamedRow {
 class CapacityTest : public ToolTest,
                      public ::testing::WithParamInterface<CapacityCase> {};
 
-std::string entryOf(int i, bool byteFields) {
-  return byteFields ? "10." + std::to_string(i >> 16) + "." +
-                          std::to_string(i >> 8 & 255) + "." +
-                          std::to_string(i & 255) + ":80\r\n"
-                    : "10.0.0." + std::to_string(i) + ":80\r\n";
-}
-
 TEST_P(CapacityTest, WritesFirstEntriesAndReportsTheRest) {
   const CapacityCase& row = GetParam();
-  std::string entries;
-  for (int i = 0; i < row.entries; ++i) entries += entryOf(i, row.byteFields);
-  std::string list;
-  for (int i = kMaxTokens - 1; i >= 0; --i) list += entryOf(i, row.byteFields);
-  writeFile(in(), entries);
+  writeFile(in(), numberedEntries(row.entries, row.byteFields));
   EXPECT_EQ(run(), row.status);
-  EXPECT_TRUE(sameLines(readFile(out()), list));
+  EXPECT_TRUE(
+      sameLines(readFile(out()), numberedList(kMaxTokens, row.byteFields)));
   if (row.status == 0) {
     EXPECT_EQ(stderr_, "");
   } else {

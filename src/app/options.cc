@@ -134,17 +134,15 @@ std::string longOptionProblem(std::string_view word) {
 }
 
 // getopt_long's failure, returned as `result`, for the word it stopped in.
+// An unknown letter leaves its own value in optopt, whatever word getopt_long
+// last finished; a long option leaves 0 or the value of the option it named.
 std::string optionProblem(int result, const char* word) {
-  if (optopt != 0 && !isOption(optopt)) {
-    return "invalid option -- " + quote(std::string(1, optopt));
-  }
-  if (std::string_view(word).substr(0, 2) == "--") {
-    return longOptionProblem(word);
-  }
-  if (result == ':') {
-    return "option requires an argument -- " + quote(std::string(1, optopt));
-  }
-  return "invalid option -- " + quote(std::string(1, optopt));
+  const bool longOption = (optopt == 0 || isOption(optopt)) &&
+                          std::string_view(word).substr(0, 2) == "--";
+  if (longOption) return longOptionProblem(word);
+  const std::string letter = quote(std::string(1, optopt));
+  return result == ':' ? "option requires an argument -- " + letter
+                       : "invalid option -- " + letter;
 }
 
 // The default output: New_proxy_list.txt beside the first input, or

@@ -123,13 +123,9 @@ int screenEntriesLeniently(EntryTable& table, int lastSlot) {
     // What is found is kept alone, as the strict rule would read it. Most
     // entries need neither a move nor a new end, as the strict rule ignores
     // all from an "@" on: the writes spared are 1.5% of an ordinary list.
-    if (begin != slot) {
-      const std::size_t size = static_cast<std::size_t>(end - begin);
-      std::memmove(slot, begin, size);
-      slot[size] = '\0';
-    } else if (*end != '\0' && *end != '@') {
-      *const_cast<char*>(end) = '\0';
-    }
+    const std::size_t size = static_cast<std::size_t>(end - begin);
+    if (begin != slot) std::memmove(slot, begin, size);
+    if (slot[size] != '\0' && slot[size] != '@') slot[size] = '\0';
   }
   return emptied;
 }

@@ -47,20 +47,25 @@ inline bool windowsTool() {
 }
 
 // Entries "10.0.0.i:80" for i from 0 to count - 1.
-inline std::string numberedEntries(int count) {
+// With byteFields, "10.(i >> 16).(i >> 8 & 255).(i & 255):80" instead: all
+// fields at most 255, which the tool orders another way.
+inline std::string numberedEntry(int i, bool byteFields = false) {
+  return byteFields ? "10." + std::to_string(i >> 16) + "." +
+                          std::to_string(i >> 8 & 255) + "." +
+                          std::to_string(i & 255) + ":80\r\n"
+                    : "10.0.0." + std::to_string(i) + ":80\r\n";
+}
+
+inline std::string numberedEntries(int count, bool byteFields = false) {
   std::string text;
-  for (int i = 0; i < count; ++i) {
-    text += "10.0.0." + std::to_string(i) + ":80\r\n";
-  }
+  for (int i = 0; i < count; ++i) text += numberedEntry(i, byteFields);
   return text;
 }
 
-// The list the tool should write for numberedEntries(count).
-inline std::string numberedList(int count) {
+// The list the tool should write for numberedEntries(count, byteFields).
+inline std::string numberedList(int count, bool byteFields = false) {
   std::string text;
-  for (int i = count - 1; i >= 0; --i) {
-    text += "10.0.0." + std::to_string(i) + ":80\r\n";
-  }
+  for (int i = count - 1; i >= 0; --i) text += numberedEntry(i, byteFields);
   return text;
 }
 
