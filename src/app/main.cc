@@ -43,11 +43,17 @@ std::vector<Status> loadInputs(const Options& options, EntryTable& table,
   std::vector<Status> problems;
   const File::Mode mode =
       options.createInput ? File::Mode::kReadOrCreate : File::Mode::kRead;
+  // Standard input ends once, at its end or its end mark: named again, it
+  // holds nothing, whatever the reading had buffered past the mark.
+  bool standardInputEnded = false;
   for (const std::string& name : options.inputs) {
     const std::uint64_t before = table.tokenCount();
+    const bool ended = name == kStandardStream && standardInputEnded;
     File in;
-    if (openFile(in, name, mode, kStandardInput) && problems.empty()) {
+    if (openFile(in, name, mode, kStandardInput) && problems.empty() &&
+        !ended) {
       readEntries(in, table);
+      standardInputEnded |= name == kStandardStream;
     }
     in.close();
     if (!in.status().ok()) problems.push_back(in.status());

@@ -232,18 +232,18 @@ TEST_F(ToolTest, FullDiskFails) {
 TEST_F(ToolTest, FailedWriteLeavesWholeLinesOnly) {
   writeFile(in(), numberedEntries(200));
   // SIGXFSZ ignored, so the write fails with EFBIG instead of killing it.
-  EXPECT_EQ(run("", "trap '' XFSZ; ulimit -f 1; "), 1);
-  expectMessageAbout("New_proxy_list.txt");
-  // Under Wine the system's reason reads "Invalid argument".
-  if (!emulated()) {
-    EXPECT_NE(stderr_.find("File too large"), std::string::npos) << stderr_;
-  }
-  const std::string list = readFile(out());
+  EXPECT_EQ(run("-o -", "trap '' XFSZ; ulimit -f 1; "), 1);
+  expectMessageAbout("standard output");
+  EXPECT_FALSE(fs::exists(out()));
+  // Under Wine the system's reason reads "Invalid argument", and standard
+  // output cannot be cut.
+  if (windowsTool()) return;
+  EXPECT_NE(stderr_.find("File too large"), std::string::npos) << stderr_;
   const std::string whole = numberedList(200);
-  ASSERT_LE(list.size(), 512u);
-  EXPECT_GT(list.size(), 400u) << "lines before the limit are kept";
-  EXPECT_EQ(list, whole.substr(0, list.size()));
-  EXPECT_EQ(list.substr(list.size() - 2), "\r\n");
+  ASSERT_LE(stdout_.size(), 512u);
+  EXPECT_GT(stdout_.size(), 400u) << "lines before the limit are kept";
+  EXPECT_EQ(stdout_, whole.substr(0, stdout_.size()));
+  EXPECT_EQ(stdout_.substr(stdout_.size() - 2), "\r\n");
 }
 
 // Both problems are shown, one a line: the user learns of the dropped

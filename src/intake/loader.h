@@ -1,7 +1,7 @@
 #ifndef PROXYSORT_INTAKE_LOADER_H_
 #define PROXYSORT_INTAKE_LOADER_H_
 
-#include "intake/byte_source.h"
+#include "stream/byte_source.h"
 #include "intake/entry_table.h"
 
 namespace proxysort {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "intake/byte_source.h"
+#include "stream/byte_source.h"
 
 namespace proxysort {
 

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "grouping/record_table.h"
-#include "output/byte_sink.h"
+#include "stream/byte_sink.h"
 
 namespace proxysort {
 

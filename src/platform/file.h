@@ -6,14 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "intake/byte_source.h"
-#include "output/byte_sink.h"
 #include "platform/status.h"
+#include "stream/byte_sink.h"
+#include "stream/byte_source.h"
 
 namespace proxysort {
 
 // A file, or a standard stream, of the system's, in binary: each read is
-// one system call into the caller's buffer, each write reaches the file at
+// one system call into the caller's buffer, each write reaches the system at
 // once, whole, from the caller's bytes. The first failure is kept in
 // status(), under the file's label; after it, every read and write fails.
 class File : public ByteSource, public ByteSink {
@@ -21,29 +21,38 @@ class File : public ByteSource, public ByteSink {
   enum class Mode {
     kRead,          // for reading; a missing file is a failure
     kReadOrCreate,  // for reading; a missing file is created empty first
-    kReplace,       // for writing; an existing file is emptied first
+    // For writing. A regular file, or a new one, is written under a new
+    // name beside it ("NAME.proxysort-PID") and takes its place at close();
+    // anything else (a device, a FIFO) is written directly.
+    kReplace,
   };
 
   File() = default;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
+  // Closes the file; a new file that never took its place is removed.
   ~File() override;
 
   // Opens the file `name` (UTF-8), labelled by that name; false, with
-  // status() saying why, when it cannot.
+  // status() saying why, when it cannot. kReplace follows a symbolic link to
+  // the file it names, and fails on a file the user may not write.
   bool open(const std::string& name, Mode mode);
   // Takes standard input (kRead) or standard output (kReplace), labelled
   // `label`; false, with status() saying why, when there is none.
   bool openStandard(Mode mode, const std::string& label);
-  // Closes the file (a standard stream stays open: it may be named again);
-  // false when that fails or an earlier call did.
+  // Closes the file (a standard stream stays open: it may be named again).
+  // A new file written by kReplace takes the old one's name, with its
+  // permissions, only when every write succeeded; else it is removed and
+  // the old file is as it was. False when that fails or an earlier call did.
   bool close();
   const Status& status() const { return status_; }
 
   // Up to `size` bytes; 0 at the end of the file or on a failure.
   std::size_t read(char* buffer, std::size_t size) override;
   // Writes all of `bytes` or, failing, cuts the file back to where this
-  // write began, so that it holds only whole writes (a pipe cannot be cut).
+  // write began, so that it holds only whole writes. What this run did not
+  // write is never cut: standard output is cut back no further than where
+  // the run's first byte went, and not at all where that cannot be known.
   bool write(std::string_view bytes) override;
 
  private:
@@ -52,7 +61,10 @@ class File : public ByteSource, public ByteSink {
   std::intptr_t file_ = -1;  // a descriptor, or a Windows handle
   bool standard_ = false;
   std::string label_;
-  std::uint64_t size_ = 0;  // bytes written whole so far
+  std::string staged_;       // the new file, until close() puts it in place
+  std::string target_;       // the name it then takes
+  std::int64_t start_ = -1;  // where the first byte went; -1: never cut
+  std::uint64_t size_ = 0;   // bytes written whole so far
   Status status_;
 };
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "intake/byte_source.h"
-#include "output/byte_sink.h"
+#include "stream/byte_source.h"
+#include "stream/byte_sink.h"
 
 namespace proxysort {
 

@@ -1,0 +1,325 @@
+// What a run leaves behind, written or failed: every file of the folder,
+// byte for byte, with its permission bits, and nothing else.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "testing/named_row.h"
+#include "testing/tool_test.h"
+
+namespace proxysort {
+namespace {
+
+// A file's permission bits and bytes, or where a symbolic link leads.
+std::string fileState(const fs::path& path) {
+  if (fs::is_symlink(path)) return "link to " + fs::read_symlink(path).string();
+  if (fs::is_directory(path)) return kFolder;
+  struct stat st;
+  stat(path.c_str(), &st);
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o ", st.st_mode & 07777);
+  return mode + readFile(path);
+}
+
+Tree folderState(const fs::path& root) {
+  Tree tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    tree[entry.path().lexically_relative(root).string()] =
+        fileState(entry.path());
+  }
+  return tree;
+}
+
+std::string withMode(unsigned mode, const std::string& bytes) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o ", mode);
+  return text + bytes;
+}
+
+// The lines of `list` that fit whole in `room` bytes.
+std::string wholeLinesWithin(const std::string& list, std::size_t room) {
+  const std::size_t end = list.rfind('\n', room - 1);
+  return end == std::string::npos ? "" : list.substr(0, end + 1);
+}
+
+constexpr int kEntries = 200;
+const std::string kInput = numberedEntries(kEntries);
+const std::string kList = numberedList(kEntries);
+const std::string kOld = "192.0.2.1:80\r\n";
+// A file size limit standing in for a full disk: dash counts 512-byte blocks,
+// and with SIGXFSZ ignored the write that meets it fails with EFBIG.
+const std::string kLimit = "trap '' XFSZ; ulimit -f 1; ";
+constexpr std::size_t kLimitBytes = 512;
+const std::string kLog(920, '#');
+
+struct OutcomeCase : NamedRow {
+  Tree before;  // file: its bytes; all files 0644 unless in modes
+  std::map<std::string, unsigned> modes;
+  std::string script;  // shell text; {tool} is the tool
+  bool unprivileged;   // needs a user whom permissions bind
+  bool windows;        // also run against the Windows tool, which keeps no
+                       // permission bits but the read-only attribute (Wine
+                       // cannot cut standard output, so not those rows)
+  int status;
+  std::string message;  // a pattern for standard error
+  Tree after;           // every file: withMode(...)
+};
+
+class OutcomeTest : public ToolTest,
+                    public ::testing::WithParamInterface<OutcomeCase> {
+ protected:
+  // Runs `script` in the work folder with umask 022, as a user whom
+  // permissions bind when `unprivileged` and this process is root.
+  int runScript(std::string script, bool unprivileged) {
+    std::string tool = toolCommand();
+    if (unprivileged && !windowsTool() && geteuid() == 0) {
+      // The folders above the work folder let that user in.
+      fs::permissions(base_, fs::perms::owner_all | fs::perms::group_exec |
+                                 fs::perms::others_exec);
+      tool = "setpriv --reuid=65534 --regid=65534 --clear-groups " + tool;
+    }
+    for (std::size_t at; (at = script.find("{tool}")) != std::string::npos;) {
+      script.replace(at, 6, tool);
+    }
+    const std::string command = "cd " + quoted(work_.string()) +
+                                " && umask 022 && " + script + " 2>" +
+                                quoted((base_ / "stderr").string());
+    const int status = std::system(command.c_str());
+    stderr_ = readFile(base_ / "stderr");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+// Windows keeps the read-only attribute, not permission bits: there the
+// files are compared by their bytes.
+Tree withoutModes(Tree tree) {
+  for (auto& [path, state] : tree) {
+    if (state != kFolder) state.erase(0, 5);
+  }
+  return tree;
+}
+
+TEST_P(OutcomeTest, LeavesEveryFileAsPromised) {
+  const OutcomeCase& row = GetParam();
+  if (windowsTool() && !row.windows) GTEST_SKIP() << "POSIX only";
+  makeTree(work_, row.before);
+  for (const auto& [path, bytes] : row.before) {
+    if (bytes != kFolder) fs::permissions(work_ / path, fs::perms(0644));
+  }
+  for (const auto& [path, mode] : row.modes) {
+    fs::permissions(work_ / path, fs::perms(mode));
+  }
+  const int status = runScript(row.script, row.unprivileged);
+  // Let the test remove the folder whatever the row did to it.
+  fs::permissions(work_, fs::perms::owner_all);
+  EXPECT_EQ(status, row.status) << stderr_;
+  EXPECT_TRUE(matches(withoutCr(stderr_), row.message)) << stderr_;
+  if (windowsTool()) {
+    EXPECT_EQ(withoutModes(folderState(work_)), withoutModes(row.after));
+  } else {
+    EXPECT_EQ(folderState(work_), row.after);
+  }
+}
+
+// A file the tool writes, as the umask 022 leaves it.
+std::string written(const std::string& bytes) { return withMode(0644, bytes); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, OutcomeTest,
+    ::testing::Values(
+        OutcomeCase{{"NewList"},
+                    {{"incoming.txt", kInput}},
+                    {},
+                    "{tool}",
+                    false,
+                    true,
+                    0,
+                    "",
+                    {{"incoming.txt", written(kInput)},
+                     {"New_proxy_list.txt", written(kList)}}},
+        OutcomeCase{{"OldListReplacedKeepsItsMode"},
+                    {{"incoming.txt", kInput}, {"New_proxy_list.txt", kOld}},
+                    {{"New_proxy_list.txt", 0640}},
+                    "{tool}",
+                    false,
+                    true,
+                    0,
+                    "",
+                    {{"incoming.txt", written(kInput)},
+                     {"New_proxy_list.txt", withMode(0640, kList)}}},
+        OutcomeCase{{"OutputIsTheInput"},
+                    {{"list.txt", kInput}},
+                    {{"list.txt", 0600}},
+                    "{tool} list.txt -o list.txt",
+                    false,
+                    true,
+                    0,
+                    "",
+                    {{"list.txt", withMode(0600, kList)}}},
+        OutcomeCase{{"DeviceWrittenDirectly"},
+                    {{"incoming.txt", kInput}},
+                    {},
+                    "{tool} -o /dev/null",
+                    false,
+                    false,
+                    0,
+                    "",
+                    {{"incoming.txt", written(kInput)}}},
+        OutcomeCase{{"FolderNotWritableListWrittenInPlace"},
+                    {{"incoming.txt", kInput}, {"New_proxy_list.txt", kOld}},
+                    {{"New_proxy_list.txt", 0666}, {".", 0555}},
+                    "{tool}",
+                    true,
+                    false,
+                    0,
+                    "",
+                    {{"incoming.txt", written(kInput)},
+                     {"New_proxy_list.txt", withMode(0666, kList)}}},
+        OutcomeCase{{"ReadOnlyListNotReplaced"},
+                    {{"incoming.txt", kInput}, {"New_proxy_list.txt", kOld}},
+                    {{"New_proxy_list.txt", 0444}, {".", 0777}},
+                    "{tool}",
+                    true,
+                    true,
+                    1,
+                    "proxysort: New_proxy_list.txt: *\n",
+                    {{"incoming.txt", written(kInput)},
+                     {"New_proxy_list.txt", withMode(0444, kOld)}}},
+        OutcomeCase{{"SizeLimitNewList"},
+                    {{"incoming.txt", kInput}},
+                    {},
+                    kLimit + "{tool}",
+                    false,
+                    true,
+                    1,
+                    "proxysort: New_proxy_list.txt: *\n",
+                    {{"incoming.txt", written(kInput)}}},
+        OutcomeCase{{"SizeLimitOldListKept"},
+                    {{"incoming.txt", kInput}, {"New_proxy_list.txt", kOld}},
+                    {{"New_proxy_list.txt", 0600}},
+                    kLimit + "{tool}",
+                    false,
+                    true,
+                    1,
+                    "proxysort: New_proxy_list.txt: *\n",
+                    {{"incoming.txt", written(kInput)},
+                     {"New_proxy_list.txt", withMode(0600, kOld)}}},
+        OutcomeCase{{"SizeLimitOutputIsTheInput"},
+                    {{"list.txt", kInput + kInput}},
+                    {},
+                    kLimit + "{tool} list.txt -o list.txt",
+                    false,
+                    true,
+                    1,
+                    "proxysort: list.txt: *\n",
+                    {{"list.txt", written(kInput + kInput)}}},
+        OutcomeCase{
+            {"SizeLimitStandardOutput"},
+            {{"incoming.txt", kInput}},
+            {},
+            kLimit + "{tool} -o - >out.txt",
+            false,
+            false,
+            1,
+            "proxysort: standard output: *\n",
+            {{"incoming.txt", written(kInput)},
+             {"out.txt", written(wholeLinesWithin(kList, kLimitBytes))}}},
+        OutcomeCase{
+            {"SizeLimitAppendedStandardOutput"},
+            {{"incoming.txt", kInput}, {"log.txt", kLog}},
+            {},
+            "trap '' XFSZ; ulimit -f 3; {tool} -o - >>log.txt",
+            false,
+            false,
+            1,
+            "proxysort: standard output: *\n",
+            {{"incoming.txt", written(kInput)},
+             {"log.txt",
+              written(kLog + wholeLinesWithin(kList, 1536 - kLog.size()))}}},
+        OutcomeCase{
+            {"SizeLimitAfterHeader"},
+            {{"incoming.txt", kInput}},
+            {},
+            kLimit + "{ echo '# list'; {tool} -o -; } >out.txt",
+            false,
+            false,
+            1,
+            "proxysort: standard output: *\n",
+            {{"incoming.txt", written(kInput)},
+             {"out.txt", written("# list\n" +
+                                 wholeLinesWithin(kList, kLimitBytes - 7))}}}),
+    RowName());
+
+// A symbolic link named as the list stays a link; the file it leads to is
+// replaced, its new file made beside it.
+TEST_F(ToolTest, LinkedListStaysLink) {
+  makeTree(work_, {{"incoming.txt", kInput}, {"lists/kept.txt", kOld}});
+  fs::create_symlink("lists/kept.txt", out());
+  EXPECT_EQ(run(), 0) << stderr_;
+  EXPECT_EQ(fs::read_symlink(out()), "lists/kept.txt");
+  EXPECT_EQ(readTree(work_), (Tree{{"incoming.txt", kInput},
+                                   {"lists", kFolder},
+                                   {"lists/kept.txt", kList},
+                                   {"New_proxy_list.txt", kList}}));
+}
+
+// A run ended by a signal while it writes its list leaves the old list whole
+// and removes its new file.
+TEST_F(ToolTest, TerminatedRunKeepsOldList) {
+  if (emulated()) GTEST_SKIP() << "the signal would reach the emulator";
+  // Long enough to write that the new file is seen while it is written.
+  writeFile(in(), numberedEntries(99'999));
+  writeFile(out(), kOld);
+  bool caught = false;
+  for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (chdir(work_.c_str()) != 0) _exit(127);
+      execl(PROXYSORT_BINARY, PROXYSORT_BINARY, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const fs::path staged =
+        work_ / ("New_proxy_list.txt.proxysort-" + std::to_string(child));
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+      if (!fs::exists(staged)) continue;
+      kill(child, SIGSTOP);
+      kill(child, SIGTERM);
+      kill(child, SIGCONT);
+      waitpid(child, &status, 0);
+      caught = true;
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    }
+    if (!caught) writeFile(out(), kOld);  // it finished first: again
+  }
+  ASSERT_TRUE(caught) << "the run never showed its new file";
+  EXPECT_EQ(readFile(out()), kOld);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(work_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"New_proxy_list.txt", "incoming.txt"}));
+}
+
+// Standard input ends once: named again after its end mark it holds nothing,
+// however much followed the mark.
+TEST_F(ToolTest, StandardInputEndsOnceAtItsMark) {
+  const std::string input =
+      "192.0.2.1:80\n\x1a" + std::string(70'000, ' ') + numberedEntries(5000);
+  EXPECT_EQ(runPiped("- - -o -", input), 0) << stderr_;
+  EXPECT_EQ(stdout_, "192.0.2.1:80\r\n");
+}
+
+}  // namespace
+}  // namespace proxysort
