@@ -26,6 +26,8 @@ constexpr const char* kUsage =
     "  -o, --output=FILE  where the list goes; - writes standard output.\n"
     "                     Default: New_proxy_list.txt in the first INPUT's\n"
     "                     folder, or standard output when that INPUT is -.\n"
+    "                     A file is replaced only once the list is whole:\n"
+    "                     a run that fails leaves it as it was.\n"
     "  -p, --ports=LIST   the groups, in output order: ports separated by\n"
     "                     commas. PORT takes the entries on that port (80\n"
     "                     takes 80, not 8080 or 8000); PORT* those whose port\n"
@@ -58,7 +60,7 @@ constexpr const char* kUsage =
     "  cat a.txt | proxysort - -o -     as a filter\n"
     "\n"
     "Exit status: 0 the list was written; 1 a file could not be read or\n"
-    "written, the inputs held more than 99999 entries, or the memory for the\n"
+    "written (every file is left as it was), the inputs held more than 99999 entries, or the memory for the\n"
     "tables was refused; 2 the command line was wrong.\n"
     "\n"
     "See 'man proxysort' for the list format and the messages.\n";
