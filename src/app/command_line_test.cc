@@ -509,25 +509,35 @@ INSTANTIATE_TEST_SUITE_P(
 struct Shape {
   const char* name;
   std::string list;
+  std::string hint;  // what the run says without -l
 };
+
+// The line that tells of entries only -l reads.
+std::string hintLine(int count, const std::string& example) {
+  return "proxysort: " + std::to_string(count) +
+         (count == 1 ? " entry holds" : " entries hold") +
+         " an address in another shape, such as '" + example + "'; -l reads " +
+         (count == 1 ? "it\n" : "them\n");
+}
 const Shape kShapes[] = {
-    {"Plain", "1.2.3.4:8080\n5.6.7.8:3128\n"},
-    {"Annotated", "1.2.3.4:8080@US-elite\n5.6.7.8:3128@DE\n"},
-    {"CsvRows", "1.2.3.4:8080,http,324,US\n5.6.7.8:3128,https,12,DE\n"},
+    {"Plain", "1.2.3.4:8080\n5.6.7.8:3128\n", ""},
+    {"Annotated", "1.2.3.4:8080@US-elite\n5.6.7.8:3128@DE\n", ""},
+    {"CsvRows", "1.2.3.4:8080,http,324,US\n5.6.7.8:3128,https,12,DE\n", ""},
     {"ColumnsWithAHeader",
-     "PROXY COUNTRY SPEED\n1.2.3.4:8080 US 324\n5.6.7.8:3128 DE 12\n"},
-    {"SchemeInFront", "http://1.2.3.4:8080\nsocks5://5.6.7.8:3128\n"},
-    {"MoreAfterThePort", "1.2.3.4:8080:Nigeria\n5.6.7.8:3128:user:pass\n"},
-    {"CredentialsInFront", "user:pass@1.2.3.4:8080\nu:p@5.6.7.8:3128\n"},
+     "PROXY COUNTRY SPEED\n1.2.3.4:8080 US 324\n5.6.7.8:3128 DE 12\n", ""},
+    {"SchemeInFront", "http://1.2.3.4:8080\nsocks5://5.6.7.8:3128\n",
+     hintLine(2, "http://1.2.3.4:8080")},
+    {"MoreAfterThePort", "1.2.3.4:8080:Nigeria\n5.6.7.8:3128:user:pass\n",
+     hintLine(2, "1.2.3.4:8080:Nigeria")},
+    {"CredentialsInFront", "user:pass@1.2.3.4:8080\nu:p@5.6.7.8:3128\n",
+     hintLine(2, "user:pass@1.2.3.4:8080")},
 };
 constexpr const char* kShapeList = "1.2.3.4:8080\r\n5.6.7.8:3128\r\n";
 
 std::vector<CommandCase> shapeRows() {
   std::vector<CommandCase> rows;
   for (const Shape& shape : kShapes) {
-    const bool plain = std::string_view(shape.name) != "SchemeInFront" &&
-                       std::string_view(shape.name) != "MoreAfterThePort" &&
-                       std::string_view(shape.name) != "CredentialsInFront";
+    const bool plain = shape.hint.empty();
     for (const bool lenient : {false, true}) {
       // Row names must outlive the test run, and stay where they are.
       static std::deque<std::string> names;
@@ -538,7 +548,7 @@ std::vector<CommandCase> shapeRows() {
                                  shape.list,
                                  0,
                                  plain || lenient ? kShapeList : "",
-                                 "",
+                                 lenient ? "" : shape.hint,
                                  {}});
     }
   }
@@ -588,6 +598,129 @@ INSTANTIATE_TEST_SUITE_P(
                     "proxysort: written: 1 on 8080, 0 on 80, 0 on 3128\n"
                     "proxysort: dropped: 3 not an address, 1 on another port, "
                     "0 with an unreadable address, 0 beyond the capacity\n",
+                    {}}),
+    RowName());
+
+// Without -l, a run that leaves out entries that -l would write says how
+// many, with one of them; the list is the same either way.
+const std::string kLongEntry = "http://" + std::string(70, 'u') + "@1.2.3.4:80";
+
+INSTANTIATE_TEST_SUITE_P(
+    Hints, CommandLineTest,
+    ::testing::Values(
+        CommandCase{{"SchemesInFront"},
+                    "- -o -",
+                    {},
+                    "http://1.2.3.4:8080\r\nhttps://5.6.7.8:80\r\n",
+                    0,
+                    "",
+                    hintLine(2, "http://1.2.3.4:8080"),
+                    {}},
+        CommandCase{{"SchemesInFrontLenient"},
+                    "-l - -o -",
+                    {},
+                    "http://1.2.3.4:8080\r\nhttps://5.6.7.8:80\r\n",
+                    0,
+                    "1.2.3.4:8080\r\n5.6.7.8:80\r\n",
+                    "",
+                    {}},
+        CommandCase{{"CountryAmongPlain"},
+                    "- -o -",
+                    {},
+                    "1.1.1.1:80\n9.9.9.9:3128:Chile\n2.2.2.2:8080\n",
+                    0,
+                    "2.2.2.2:8080\r\n1.1.1.1:80\r\n",
+                    hintLine(1, "9.9.9.9:3128:Chile"),
+                    {}},
+        CommandCase{{"CountryAmongPlainLenient"},
+                    "-l - -o -",
+                    {},
+                    "1.1.1.1:80\n9.9.9.9:3128:Chile\n2.2.2.2:8080\n",
+                    0,
+                    "2.2.2.2:8080\r\n1.1.1.1:80\r\n9.9.9.9:3128\r\n",
+                    "",
+                    {}},
+        CommandCase{{"CredentialsAfterThePort"},
+                    "- -o -",
+                    {},
+                    "1.2.3.4:3128:user:pass 5.6.7.8:3128:u:p",
+                    0,
+                    "",
+                    hintLine(2, "1.2.3.4:3128:user:pass"),
+                    {}},
+        CommandCase{{"OnlyPlainEntries"},
+                    "- -o -",
+                    {},
+                    "1.2.3.4:80 5.6.7.8:1080 x:80 1.2.3:80",
+                    0,
+                    "1.2.3.4:80\r\n",
+                    "",
+                    {}},
+        CommandCase{{"SchemesOnAPortNoGroupTakes"},
+                    "- -o -",
+                    {},
+                    "socks5://1.2.3.4:1080 http://5.6.7.8:443",
+                    0,
+                    "",
+                    "",
+                    {}},
+        CommandCase{{"SchemesOnAChosenPort"},
+                    "-p 1080 - -o -",
+                    {},
+                    "socks5://1.2.3.4:1080 http://5.6.7.8:443",
+                    0,
+                    "",
+                    hintLine(1, "socks5://1.2.3.4:1080"),
+                    {}},
+        CommandCase{{"HeaderAndColumns"},
+                    "- -o -",
+                    {},
+                    "IP PORT COUNTRY\n1.2.3.4 8080 US\n5.6.7.8 80 DE\n",
+                    0,
+                    "",
+                    "",
+                    {}},
+        CommandCase{{"LongEntryQuotedShort"},
+                    "- -o -",
+                    {},
+                    kLongEntry,
+                    0,
+                    "",
+                    hintLine(1, kLongEntry.substr(0, 60) + "..."),
+                    {}},
+        CommandCase{{"AfterTheSummary"},
+                    "-v - -o -",
+                    {},
+                    "http://1.2.3.4:8080 1.2.3.4:5:8080 5.6.7.8:80",
+                    0,
+                    "5.6.7.8:80\r\n",
+                    "proxysort: standard input: 3 entries read\n"
+                    "proxysort: written: 0 on 8080, 1 on 80, 0 on 3128\n"
+                    "proxysort: dropped: 1 not an address, 0 on another port, "
+                    "1 with an unreadable address, 0 beyond the capacity\n" +
+                        hintLine(1, "http://1.2.3.4:8080"),
+                    {}}),
+    RowName());
+
+// Help, version and the summary that their stream refuses are failures.
+INSTANTIATE_TEST_SUITE_P(
+    Refused, CommandLineTest,
+    ::testing::Values(
+        CommandCase{{"HelpToAFullDisk"},
+                    "--help >/dev/full",
+                    {},
+                    "",
+                    1,
+                    "",
+                    "proxysort: standard output: *\n",
+                    {}},
+        CommandCase{{"VersionToAFullDisk"},
+                    "--version >/dev/full",
+                    {},
+                    "",
+                    1,
+                    "",
+                    "proxysort: standard output: *\n",
                     {}}),
     RowName());
 

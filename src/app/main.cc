@@ -21,6 +21,7 @@ namespace {
 
 constexpr const char* kStandardInput = "standard input";
 constexpr const char* kStandardOutput = "standard output";
+constexpr const char* kStandardError = "standard error";
 
 // How messages name a file: as the user gave it, or the stream it is.
 std::string labelOf(const std::string& name, const char* stream) {
@@ -118,9 +119,33 @@ std::string summaryOf(const Options& options, const EntryTable& table,
   return text;
 }
 
+// Longest part of an entry that the hint quotes.
+constexpr std::size_t kExampleBytes = 60;
+
+// An entry as a message may quote it: cut short, and its control and
+// non-ASCII bytes (which may not be text at all) shown as '?'.
+std::string quotable(const std::string& entry) {
+  std::string text = entry.substr(0, kExampleBytes);
+  for (char& c : text) {
+    if (c < ' ' || c > '~') c = '?';
+  }
+  return "'" + text + (entry.size() > kExampleBytes ? "...'" : "'");
+}
+
+// Without -l: the entries left out that -l would have written.
+std::string lenientHint(const ListCounts& counts) {
+  if (counts.lenientOnly == 0) return "";
+  const bool one = counts.lenientOnly == 1;
+  return "proxysort: " + std::to_string(counts.lenientOnly) +
+         (one ? " entry holds" : " entries hold") +
+         " an address in another shape, such as " +
+         quotable(counts.lenientExample) + "; -l reads " +
+         (one ? "it\n" : "them\n");
+}
+
 struct Outcome {
   std::vector<Status> problems;  // in the order met; none when it did its job
-  std::string summary;           // for --verbose, once the list is written
+  std::string summary;  // for --verbose, and the hint, once the list is written
 };
 
 Outcome run(const Options& options) {
@@ -142,21 +167,37 @@ Outcome run(const Options& options) {
   for (const Status& status : {written, checkCapacity(options, table)}) {
     if (!status.ok()) outcome.problems.push_back(status);
   }
-  if (options.verbose && written.ok()) {
-    outcome.summary = summaryOf(options, table, lastSlot, read, counts);
+  if (written.ok()) {
+    if (options.verbose) {
+      outcome.summary = summaryOf(options, table, lastSlot, read, counts);
+    }
+    outcome.summary += lenientHint(counts);
   }
   return outcome;
 }
 
+// Shows `text`; when its stream refuses it, says so on standard error where
+// that can be written, and returns false.
+bool show(const std::string& text, Notice notice) {
+  if (showText(text, notice)) return true;
+  const Status refused = Status::failure(
+      notice == Notice::kOutput ? kStandardOutput : kStandardError,
+      lastSystemError());
+  showText("proxysort: " + refused.message() + "\n", Notice::kFailure);
+  return false;
+}
+
 // The whole tool, from the words after the program's name to the exit
-// status; every message is shown here.
+// status; every message is shown here. A text asked for or reported that
+// could not be shown is a failure.
 int runTool(std::span<const std::string> args) {
   Options options;
   std::string message;
   if (const int status = readFlags(args, &options, &message); status >= 0) {
-    showText(message,
-             status == kExitSuccess ? Notice::kOutput : Notice::kFailure);
-    return status;
+    const Notice notice =
+        status == kExitSuccess ? Notice::kOutput : Notice::kFailure;
+    return show(message, notice) || status != kExitSuccess ? status
+                                                           : kExitFailure;
   }
   const Outcome outcome = run(options);
   std::string text;
@@ -164,11 +205,10 @@ int runTool(std::span<const std::string> args) {
     text += "proxysort: " + problem.message() + "\n";
   }
   text += outcome.summary;
-  if (!text.empty()) {
-    showText(text,
-             outcome.problems.empty() ? Notice::kSummary : Notice::kFailure);
-  }
-  return outcome.problems.empty() ? kExitSuccess : kExitFailure;
+  const bool shown =
+      text.empty() || show(text, outcome.problems.empty() ? Notice::kSummary
+                                                          : Notice::kFailure);
+  return outcome.problems.empty() && shown ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ constexpr const char* kUsage =
     "  cat a.txt | proxysort - -o -     as a filter\n"
     "\n"
     "Exit status: 0 the list was written; 1 a file could not be read or\n"
-    "written (every file is left as it was), the inputs held more than 99999 entries, or the memory for the\n"
+    "written (every file is left as it was), the inputs held more than 99999 "
+    "entries, or the memory for the\n"
     "tables was refused; 2 the command line was wrong.\n"
     "\n"
     "See 'man proxysort' for the list format and the messages.\n";

@@ -9,16 +9,40 @@
 
 namespace proxysort {
 
+namespace {
+
+// Of the entries left out that the lenient rule reads, counts those whose
+// port a group takes, and keeps the first as it was written.
+void countLenientOnly(const EntryTable& table, const PortTable& ports,
+                      const std::vector<LenientFind>& finds,
+                      ListCounts* counts) {
+  counts->lenientOnly = 0;
+  counts->lenientExample.clear();
+  for (const LenientFind& find : finds) {
+    const char* slot = table.slot(find.slot);
+    if (ports.groupOf(slot + find.port) == PortTable::kNoGroup) continue;
+    if (counts->lenientOnly++ == 0) {
+      counts->lenientExample = find.first + std::string(slot + 1);
+    }
+  }
+}
+
+}  // namespace
+
 bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
                     const ListRules& rules, RecordTable& records, ByteSink& out,
                     ListCounts* counts) {
+  // Only the usual rule looks for what the lenient one would read.
+  std::vector<LenientFind> finds;
+  std::vector<LenientFind>* const hint = rules.lenient ? nullptr : &finds;
   counts->notAddress = rules.lenient ? screenEntriesLeniently(table, lastSlot)
-                                     : screenEntries(table, lastSlot);
+                                     : screenEntries(table, lastSlot, hint);
   records.clear();
   const CollectCounts collected =
-      collectEntries(table, lastSlot, ports, records);
+      collectEntries(table, lastSlot, ports, records, hint);
   counts->otherPort = collected.otherPort;
   counts->unreadable = collected.unreadable;
+  countLenientOnly(table, ports, finds, counts);
   counts->repeated = 0;
   counts->written.assign(ports.size(), 0);
   const std::vector<int> start = records.gatherByGroup(ports.size());

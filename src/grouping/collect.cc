@@ -71,7 +71,8 @@ static_assert(kRecordCapacity >= kMaxTokens);
 }  // namespace
 
 CollectCounts collectEntries(const EntryTable& table, int lastSlot,
-                             const PortTable& ports, RecordTable& records) {
+                             const PortTable& ports, RecordTable& records,
+                             std::vector<LenientFind>* finds) {
   CollectCounts counts;
   for (int i = 0; i <= lastSlot; ++i) {
     const char* slot = table.slot(i);
@@ -80,12 +81,15 @@ CollectCounts collectEntries(const EntryTable& table, int lastSlot,
     const int group =
         colon == nullptr ? PortTable::kNoGroup : ports.groupOf(colon + 1);
     AddressRecord record;
-    if (group == PortTable::kNoGroup) {
-      ++counts.otherPort;
-    } else if (readAddressBefore(slot, colon, record)) {
+    if (group != PortTable::kNoGroup &&
+        readAddressBefore(slot, colon, record)) {
       records.add(record, group);
-    } else {
-      ++counts.unreadable;
+      continue;
+    }
+    ++(group == PortTable::kNoGroup ? counts.otherPort : counts.unreadable);
+    if (finds == nullptr) continue;
+    if (const char* port = lenientPortIn(slot)) {
+      finds->push_back({i, slot[0], static_cast<int>(port - slot)});
     }
   }
   return counts;

@@ -4,6 +4,7 @@
 #include "grouping/port_table.h"
 #include "grouping/record_table.h"
 #include "intake/entry_table.h"
+#include "intake/screen.h"
 
 namespace proxysort {
 
@@ -18,8 +19,11 @@ struct CollectCounts {
 // address to `records`, under that group. A slot whose address cannot be read
 // (not four decimal fields joined by three dots, each at most 2,147,483,647;
 // an empty field counts 0) is counted, not recorded. Slots are not changed.
+// When `finds` is given, adds to it each slot counted in which the lenient
+// rule finds an address and port.
 CollectCounts collectEntries(const EntryTable& table, int lastSlot,
-                             const PortTable& ports, RecordTable& records);
+                             const PortTable& ports, RecordTable& records,
+                             std::vector<LenientFind>* finds = nullptr);
 
 }  // namespace proxysort
 

@@ -1,8 +1,8 @@
 #ifndef PROXYSORT_INTAKE_LOADER_H_
 #define PROXYSORT_INTAKE_LOADER_H_
 
-#include "stream/byte_source.h"
 #include "intake/entry_table.h"
+#include "stream/byte_source.h"
 
 namespace proxysort {
 

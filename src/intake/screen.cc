@@ -97,16 +97,31 @@ bool findAddressAndPort(const char* text, const char** begin,
 
 }  // namespace
 
-int screenEntries(EntryTable& table, int lastSlot) {
+int screenEntries(EntryTable& table, int lastSlot,
+                  std::vector<LenientFind>* finds) {
   int emptied = 0;
   for (int i = 0; i < lastSlot; ++i) {
     EntrySlot slot = table.slot(i);
     if (!hasAddressAndPort(slot)) {
+      if (finds != nullptr && !isEmpty(slot)) {
+        if (const char* port = lenientPortIn(slot)) {
+          finds->push_back({i, slot[0], static_cast<int>(port - slot)});
+        }
+      }
       empty(slot);
       ++emptied;
     }
   }
   return emptied;
+}
+
+const char* lenientPortIn(const char* text) {
+  const char* begin;
+  const char* end;
+  if (!findAddressAndPort(text, &begin, &end)) return nullptr;
+  // The port is the digit run that ends the find.
+  while (isDigit(end[-1])) --end;
+  return end;
 }
 
 int screenEntriesLeniently(EntryTable& table, int lastSlot) {

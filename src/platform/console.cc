@@ -46,26 +46,27 @@ bool writeToConsole(HANDLE stream, const std::string& text) {
 }
 #endif
 
-void writeToFile(const std::string& text, std::FILE* file) {
-  std::fputs(text.c_str(), file);
-  std::fflush(file);
+bool writeToFile(const std::string& text, std::FILE* file) {
+  const bool put = std::fputs(text.c_str(), file) >= 0;
+  return std::fflush(file) == 0 && put;
 }
 
 }  // namespace
 
-void showText(const std::string& text, Notice notice) {
+bool showText(const std::string& text, Notice notice) {
   std::FILE* const file = notice == Notice::kOutput ? stdout : stderr;
 #ifdef _WIN32
   const HANDLE stream = GetStdHandle(
       notice == Notice::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   if (leadsNowhere(stream)) {
     showInBox(text, notice);
-    return;
+    return true;
   }
-  if (!writeToConsole(stream, text)) writeToFile(text, file);
+  const bool shown = writeToConsole(stream, text) || writeToFile(text, file);
   if (consoleIsItsOwn()) showInBox(text, notice);
+  return shown;
 #else
-  writeToFile(text, file);
+  return writeToFile(text, file);
 #endif
 }
 

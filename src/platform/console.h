@@ -17,8 +17,9 @@ enum class Notice {
 // Windows, where the stream leads nowhere (the windowless program started
 // from the file manager) it shows in a message box instead, and where the
 // console is the program's own (the console program double-clicked) in a
-// box as well; it returns once the box is closed.
-void showText(const std::string& text, Notice notice);
+// box as well; it returns once the box is closed. Returns false when the
+// stream refused the text; lastSystemError then says why.
+bool showText(const std::string& text, Notice notice);
 
 }  // namespace proxysort
 
