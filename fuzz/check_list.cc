@@ -64,14 +64,14 @@ std::string_view drawChoice(std::string_view input, RunChoice* choice) {
 }
 
 std::string sortList(std::string_view input, const PortTable& ports,
-                     const ListRules& rules) {
+                     const ListRules& rules, ListCounts* counts = nullptr) {
   StringSource in{std::string(input)};
   const int lastSlot = loadEntries(in, entryTable());
   StringSink out;
-  ListCounts counts;
+  ListCounts ignored;
   // A sink in memory never refuses a line.
   writeProxyList(entryTable(), lastSlot, ports, rules, recordTable(), out,
-                 &counts);
+                 counts != nullptr ? counts : &ignored);
   return out.str();
 }
 
@@ -127,16 +127,16 @@ std::string checkLines(const std::string& output, const RunChoice& choice) {
     if (!parseLine(text, choice.groups, line)) {
       return "bad line: " + std::string(text);
     }
+    if (choice.rules.lenient &&
+        std::any_of(line.address.begin(), line.address.end(),
+                    [](std::int64_t field) { return field > 255; })) {
+      return "lenient field above 255 at: " + std::string(text);
+    }
     if (!lines.empty()) {
       const Line& last = lines.back();
       if (line.group < last.group) return "groups out of order";
       if (line.group == last.group && line.address > last.address) {
         return "addresses out of order at: " + std::string(text);
-      }
-      if (choice.rules.lenient &&
-          std::any_of(line.address.begin(), line.address.end(),
-                      [](std::int64_t field) { return field > 255; })) {
-        return "lenient field above 255 at: " + std::string(text);
       }
       if (choice.rules.unique && line.group == last.group &&
           line.address == last.address) {
@@ -210,6 +210,36 @@ std::string withoutRepeats(const std::string& lines) {
   return kept;
 }
 
+// Read alone, behind a UTF-8 mark so that it is read as it stands: whether
+// `token` gives a line.
+bool writesAlone(std::string_view token, const PortTable& ports,
+                 const ListRules& rules) {
+  return !sortList("\xEF\xBB\xBF" + std::string(token), ports, rules).empty();
+}
+
+// Each token is read on its own, both ways: the hint must count exactly the
+// entries that the lenient rule writes and the usual one leaves out.
+// Inputs of many tokens are passed over, to keep the fuzzer fast.
+constexpr std::size_t kMaxHintTokens = 512;
+
+std::string checkHint(const std::vector<std::string_view>& tokens,
+                      const PortTable& ports, const RunChoice& choice,
+                      int hinted) {
+  if (choice.rules.lenient || tokens.size() > kMaxHintTokens) return "";
+  ListRules lenient = choice.rules;
+  lenient.lenient = true;
+  int onlyLenient = 0;
+  for (std::string_view token : tokens) {
+    if (writesAlone(token, ports, lenient) &&
+        !writesAlone(token, ports, choice.rules)) {
+      ++onlyLenient;
+    }
+  }
+  if (onlyLenient == hinted) return "";
+  return "hint counts " + std::to_string(hinted) + ", -l adds " +
+         std::to_string(onlyLenient);
+}
+
 }  // namespace
 
 std::string checkProxyList(std::string_view input) {
@@ -217,7 +247,8 @@ std::string checkProxyList(std::string_view input) {
   input = drawChoice(input, &choice);
   // Built once: the table is 256 KiB, and each check sorts up to four lists.
   const PortTable ports(choice.groups);
-  const std::string output = sortList(input, ports, choice.rules);
+  ListCounts counts;
+  const std::string output = sortList(input, ports, choice.rules, &counts);
   if (std::string broken = checkLines(output, choice); !broken.empty()) {
     return broken;
   }
@@ -237,6 +268,10 @@ std::string checkProxyList(std::string_view input) {
   if (text.find('\x1a') != std::string::npos) return "";
   std::vector<std::string_view> tokens = splitTokens(text);
   if (tokens.size() > static_cast<std::size_t>(kMaxTokens)) return "";
+  if (std::string broken = checkHint(tokens, ports, choice, counts.lenientOnly);
+      !broken.empty()) {
+    return broken;
+  }
   std::reverse(tokens.begin(), tokens.end());
   // Behind a UTF-8 mark, which is skipped, the text is read as it stands,
   // whatever its first token begins with.
