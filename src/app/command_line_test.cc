@@ -77,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     0,
                     "Usage: proxysort [OPTION]... [INPUT]...\n*"
-                    "Default: 8080*,80*,3128*\n*man proxysort*",
+                    "Default: 8080*,80*,3128*\n*See * for the list format "
+                    "and the messages.\n",
                     "",
                     {{"New_proxy_list.txt", kOld}}},
         CommandCase{

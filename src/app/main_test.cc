@@ -149,6 +149,16 @@ TEST_F(ToolTest, VerboseSumsAddUp) {
                                             14'285, 14'285, 4}));
 }
 
+// The help sends a user to the manual that their platform has.
+TEST_F(ToolTest, HelpPointsToTheManual) {
+  EXPECT_EQ(run("--help"), 0);
+  const std::string manual =
+      windowsTool() ? "README.txt, beside proxysort.exe," : "'man proxysort'";
+  EXPECT_NE(stdout_.find("See " + manual + " for the list format"),
+            std::string::npos)
+      << stdout_;
+}
+
 TEST_F(ToolTest, ExistingListIsReplacedNotAppended) {
   writeFile(out(), std::string(5000, 'o') + "\r\n");
   writeFile(in(), "198.51.100.1:3128 192.0.2.1:8080\n");

@@ -8,6 +8,7 @@
 
 #include "app/port_list.h"
 #include "app/proxy_list.h"
+#include "platform/manual.h"
 #include "platform/path.h"
 
 namespace proxysort {
@@ -41,9 +42,13 @@ constexpr const char* kUsage =
     "                     digits, at most 255; a port of up to five, at\n"
     "                     most 65535), so http://1.2.3.4:8080,\n"
     "                     user:pass@1.2.3.4:8080 and 1.2.3.4:8080:user:pass\n"
-    "                     are read as 1.2.3.4:8080 (default: the address\n"
-    "                     before the first colon, the port after the last\n"
-    "                     colon before any @)\n"
+    "                     are read as 1.2.3.4:8080. Default: only digits\n"
+    "                     and dots before the first colon; the port after\n"
+    "                     the port's colon, the last before any @; the\n"
+    "                     address written from the text before that colon\n"
+    "                     (so 1.2.3.4:5:8080 passes the first test, then is\n"
+    "                     dropped as an unreadable address). Without -l, a\n"
+    "                     run says how many entries -l would add.\n"
     "  -v, --verbose      after the run, count on standard error the entries\n"
     "                     read, written and dropped\n"
     "  -h, --help         show this help and exit\n"
@@ -63,8 +68,7 @@ constexpr const char* kUsage =
     "written (every file is left as it was), the inputs held more than 99999 "
     "entries, or the memory for the\n"
     "tables was refused; 2 the command line was wrong.\n"
-    "\n"
-    "See 'man proxysort' for the list format and the messages.\n";
+    "\n";
 
 constexpr const char* kTryHelp =
     "Try 'proxysort --help' for more information.\n";
@@ -195,7 +199,8 @@ int readFlags(std::span<const std::string> args, Options* options,
         options->verbose = true;
         break;
       case 'h':
-        *message = kUsage;
+        *message = std::string(kUsage) + "See " + kManual +
+                   " for the list format and the messages.\n";
         return kExitSuccess;
       case kVersion:
         *message = std::string("proxysort ") + PROXYSORT_VERSION + "\n";

@@ -14,10 +14,12 @@
 //   Status       a failure held with its subject until it is reported
 //                (status.h)
 //   kPathSeparators  what ends a file name's folder part (path.h)
+//   kManual      where the help sends a user for the manual (manual.h)
 //   widened, narrowed  UTF-8 and Windows' UTF-16 (wide_text.h, Windows only)
 
 #include "platform/console.h"
 #include "platform/file.h"
+#include "platform/manual.h"
 #include "platform/path.h"
 #include "platform/status.h"
 #include "platform/system_error.h"
