@@ -26,14 +26,34 @@ const char* findStop(const char* text) {
   return text;
 }
 
-// The last colon before the first "@" or the end of the text, or nullptr.
-const char* findPortColon(const char* text) {
+// The last colon before the first "@" or the end of the text, or nullptr;
+// `first` is set to whether it is the text's first colon, `end` to the "@"
+// or the end of the text.
+const char* findPortColon(const char* text, bool* first, const char** end) {
   const char* colon = nullptr;
-  for (const char* stop = findStop(text); *stop == ':';
-       stop = findStop(stop + 1)) {
-    colon = stop;
-  }
+  const char* const firstStop = findStop(text);
+  const char* stop = firstStop;
+  for (; *stop == ':'; stop = findStop(stop + 1)) colon = stop;
+  *first = colon == firstStop;
+  *end = stop;
   return colon;
+}
+
+bool hasColonFrom(const char* at) {
+  for (; *at != '\0'; at = findStop(at + 1)) {
+    if (*at == ':') return true;
+  }
+  return false;
+}
+
+// Whether the lenient rule may find a port other than the usual one in a
+// slot whose port colon is the slot's first colon when `firstColon`, and
+// whose port text ends at `end`. Screening left digits and dots before the
+// first colon, so an address may begin there only at the start, and it must
+// end at a colon: where the port colon is the only colon, bar those after
+// the "@", the lenient rule reads the same port digits, or nothing.
+bool mayReadAnotherPort(bool firstColon, const char* end) {
+  return !firstColon || hasColonFrom(end);
 }
 
 constexpr std::uint64_t kMaxField = std::numeric_limits<std::int32_t>::max();
@@ -77,17 +97,25 @@ CollectCounts collectEntries(const EntryTable& table, int lastSlot,
   for (int i = 0; i <= lastSlot; ++i) {
     const char* slot = table.slot(i);
     if (isEmpty(slot)) continue;
-    const char* colon = findPortColon(slot);
+    bool firstColon;
+    const char* end;
+    const char* colon = findPortColon(slot, &firstColon, &end);
     const int group =
         colon == nullptr ? PortTable::kNoGroup : ports.groupOf(colon + 1);
     AddressRecord record;
-    if (group != PortTable::kNoGroup &&
-        readAddressBefore(slot, colon, record)) {
+    if (group == PortTable::kNoGroup) {
+      ++counts.otherPort;
+    } else if (readAddressBefore(slot, colon, record)) {
       records.add(record, group);
       continue;
+    } else {
+      ++counts.unreadable;
     }
-    ++(group == PortTable::kNoGroup ? counts.otherPort : counts.unreadable);
-    if (finds == nullptr) continue;
+    // The same port goes to no group under the lenient rule either.
+    if (finds == nullptr || (group == PortTable::kNoGroup &&
+                             !mayReadAnotherPort(firstColon, end))) {
+      continue;
+    }
     if (const char* port = lenientPortIn(slot)) {
       finds->push_back({i, slot[0], static_cast<int>(port - slot)});
     }

@@ -68,10 +68,12 @@ bool readAddress(const char*& at) {
   return true;
 }
 
-// Whether "a.b.c.d:port" begins at `at`; if so, where it ends.
-bool readAddressAndPort(const char* at, const char** end) {
-  if (!readAddress(at)) return false;
-  if (*at++ != ':' || !readNumber(at, 5, 65535)) return false;
+// Whether "a.b.c.d:port" begins at `at`; if so, where its port begins and
+// where it ends.
+bool readAddressAndPort(const char* at, const char** port, const char** end) {
+  if (!readAddress(at) || *at++ != ':') return false;
+  *port = at;
+  if (!readNumber(at, 5, 65535)) return false;
   *end = at;
   return true;
 }
@@ -83,11 +85,12 @@ bool mayBegin(const char* text, const char* at) {
          (at == text || !kAddressChar[static_cast<unsigned char>(at[-1])]);
 }
 
-// The first "address:port" in `text`, as [*begin, *end); false when none.
-bool findAddressAndPort(const char* text, const char** begin,
+// The first "address:port" in `text`, as [*begin, *end) with its port from
+// *port; false when none.
+bool findAddressAndPort(const char* text, const char** begin, const char** port,
                         const char** end) {
   for (const char* at = text; *at != '\0'; ++at) {
-    if (mayBegin(text, at) && readAddressAndPort(at, end)) {
+    if (mayBegin(text, at) && readAddressAndPort(at, port, end)) {
       *begin = at;
       return true;
     }
@@ -102,7 +105,7 @@ int screenEntries(EntryTable& table, int lastSlot,
   int emptied = 0;
   for (int i = 0; i < lastSlot; ++i) {
     EntrySlot slot = table.slot(i);
-    if (!hasAddressAndPort(slot)) {
+    if (!hasAddressAndPort(slot)) [[unlikely]] {
       if (finds != nullptr && !isEmpty(slot)) {
         if (const char* port = lenientPortIn(slot)) {
           finds->push_back({i, slot[0], static_cast<int>(port - slot)});
@@ -117,11 +120,9 @@ int screenEntries(EntryTable& table, int lastSlot,
 
 const char* lenientPortIn(const char* text) {
   const char* begin;
+  const char* port;
   const char* end;
-  if (!findAddressAndPort(text, &begin, &end)) return nullptr;
-  // The port is the digit run that ends the find.
-  while (isDigit(end[-1])) --end;
-  return end;
+  return findAddressAndPort(text, &begin, &port, &end) ? port : nullptr;
 }
 
 int screenEntriesLeniently(EntryTable& table, int lastSlot) {
@@ -129,8 +130,9 @@ int screenEntriesLeniently(EntryTable& table, int lastSlot) {
   for (int i = 0; i < lastSlot; ++i) {
     EntrySlot slot = table.slot(i);
     const char* begin;
+    const char* port;
     const char* end;
-    if (!findAddressAndPort(slot, &begin, &end)) {
+    if (!findAddressAndPort(slot, &begin, &port, &end)) {
       empty(slot);
       ++emptied;
       continue;
