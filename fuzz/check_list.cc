@@ -18,12 +18,12 @@ namespace {
 
 // Reserved once: a fuzzer calls this hundreds of thousands of times.
 EntryTable& entryTable() {
-  static EntryTable* table = new OwnedTable<EntryTable>;
+  static EntryTable* table = new OwnedEntryTable;
   return *table;
 }
 
 RecordTable& recordTable() {
-  static RecordTable* table = new OwnedTable<RecordTable>;
+  static RecordTable* table = new OwnedRecordTable;
   return *table;
 }
 
@@ -67,6 +67,7 @@ std::string sortList(std::string_view input, const PortTable& ports,
                      const ListRules& rules, ListCounts* counts = nullptr) {
   StringSource in{std::string(input)};
   const int lastSlot = loadEntries(in, entryTable());
+  recordTable().reserve(lastSlot);
   StringSink out;
   ListCounts ignored;
   // A sink in memory never refuses a line.
@@ -267,7 +268,6 @@ std::string checkProxyList(std::string_view input) {
   const std::string text = decoded(input);
   if (text.find('\x1a') != std::string::npos) return "";
   std::vector<std::string_view> tokens = splitTokens(text);
-  if (tokens.size() > static_cast<std::size_t>(kMaxTokens)) return "";
   if (std::string broken = checkHint(tokens, ports, choice, counts.lenientOnly);
       !broken.empty()) {
     return broken;

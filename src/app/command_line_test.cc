@@ -437,7 +437,7 @@ INSTANTIATE_TEST_SUITE_P(
             "proxysort: incoming.txt: 10 entries read\n"
             "proxysort: written: 2 on 8080, 1 on 80, 1 on 3128\n"
             "proxysort: dropped: 2 not an address, 2 on another port, 2 "
-            "with an unreadable address, 0 beyond the capacity\n",
+            "with an unreadable address\n",
             {{"incoming.txt",
               "192.0.2.1:8080 192.0.2.2:80800 192.0.2.3:8000@x "
               "192.0.2.4:3128 abc:80 192.0.2.5 192.0.2.6:1080 "
@@ -454,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "proxysort: incoming.txt: 0 entries read\n"
                     "proxysort: written: 0 on 8080, 0 on 80, 0 on 3128\n"
                     "proxysort: dropped: 0 not an address, 0 on another port, "
-                    "0 with an unreadable address, 0 beyond the capacity\n",
+                    "0 with an unreadable address\n",
                     {{"incoming.txt", ""}, {"New_proxy_list.txt", ""}}},
         CommandCase{{"VerboseEachInputUniqueOwnPorts"},
                     "-uv -p 3128,80 monday.txt - tuesday.txt -o out.txt",
@@ -467,8 +467,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "proxysort: tuesday.txt: 2 entries read\n"
                     "proxysort: written: 1 on 3128, 1 on 80\n"
                     "proxysort: dropped: 1 not an address, 2 on another port, "
-                    "0 with an unreadable address, 2 repeated, 0 beyond the "
-                    "capacity\n",
+                    "0 with an unreadable address, 2 repeated\n",
                     {{"monday.txt", kMonday},
                      {"tuesday.txt", kTuesday},
                      {"out.txt", "192.0.2.3:3128\r\n192.0.2.2:80\r\n"}}},
@@ -483,24 +482,38 @@ INSTANTIATE_TEST_SUITE_P(
                     "proxysort: New_proxy_list.txt: *\n",
                     {{"incoming.txt", "192.0.2.1:80\n"},
                      {"New_proxy_list.txt", kFolder}}},
-        CommandCase{{"CapacityOfStandardInput"},
-                    "- -o out.txt",
+        // Past the tables' old capacity of 99,999 entries, every entry is
+        // read, and the counts still add up.
+        CommandCase{{"StandardInputPastTheOldCapacity"},
+                    "-v - -o out.txt",
                     {},
                     numberedEntries(100'000),
-                    1,
+                    0,
                     "",
-                    "proxysort: standard input: holds 100000 entries; only "
-                    "the first 99999 were read\n",
-                    {{"out.txt", numberedList(99'999)}}},
-        CommandCase{{"CapacityOfSeveralInputs"},
-                    "a.txt b.txt -o -",
+                    "proxysort: standard input: 100000 entries read\n"
+                    "proxysort: written: 0 on 8080, 100000 on 80, 0 on 3128\n"
+                    "proxysort: dropped: 0 not an address, 0 on another port, "
+                    "0 with an unreadable address\n",
+                    {{"out.txt", numberedList(100'000)}}},
+        CommandCase{{"SeveralInputsPastTheOldCapacity"},
+                    "-v a.txt b.txt -o -",
                     {{"a.txt", numberedEntries(60'000)},
                      {"b.txt", numberedEntries(40'001)}},
                     "",
-                    1,
-                    "*",
-                    "proxysort: the inputs hold 100001 entries; only the "
-                    "first 99999 were read\n",
+                    0,
+                    [] {
+                      std::string list;
+                      for (int i = 59'999; i >= 0; --i) {
+                        list += numberedEntry(i);
+                        if (i <= 40'000) list += numberedEntry(i);
+                      }
+                      return list;
+                    }(),
+                    "proxysort: a.txt: 60000 entries read\n"
+                    "proxysort: b.txt: 40001 entries read\n"
+                    "proxysort: written: 0 on 8080, 100001 on 80, 0 on 3128\n"
+                    "proxysort: dropped: 0 not an address, 0 on another port, "
+                    "0 with an unreadable address\n",
                     {{"a.txt", numberedEntries(60'000)},
                      {"b.txt", numberedEntries(40'001)}}}),
     RowName());
@@ -598,7 +611,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "proxysort: standard input: 5 entries read\n"
                     "proxysort: written: 1 on 8080, 0 on 80, 0 on 3128\n"
                     "proxysort: dropped: 3 not an address, 1 on another port, "
-                    "0 with an unreadable address, 0 beyond the capacity\n",
+                    "0 with an unreadable address\n",
                     {}}),
     RowName());
 
@@ -706,7 +719,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "proxysort: standard input: 3 entries read\n"
                     "proxysort: written: 0 on 8080, 1 on 80, 0 on 3128\n"
                     "proxysort: dropped: 1 not an address, 0 on another port, "
-                    "1 with an unreadable address, 0 beyond the capacity\n" +
+                    "1 with an unreadable address\n" +
                         hintLine(1, "http://1.2.3.4:8080"),
                     {}}),
     RowName());
@@ -714,23 +727,22 @@ INSTANTIATE_TEST_SUITE_P(
 // Help, version and the summary that their stream refuses are failures.
 INSTANTIATE_TEST_SUITE_P(
     Refused, CommandLineTest,
-    ::testing::Values(
-        CommandCase{{"HelpToAFullDisk"},
-                    "--help >/dev/full",
-                    {},
-                    "",
-                    1,
-                    "",
-                    "proxysort: standard output: *\n",
-                    {}},
-        CommandCase{{"VersionToAFullDisk"},
-                    "--version >/dev/full",
-                    {},
-                    "",
-                    1,
-                    "",
-                    "proxysort: standard output: *\n",
-                    {}}),
+    ::testing::Values(CommandCase{{"HelpToAFullDisk"},
+                                  "--help >/dev/full",
+                                  {},
+                                  "",
+                                  1,
+                                  "",
+                                  "proxysort: standard output: *\n",
+                                  {}},
+                      CommandCase{{"VersionToAFullDisk"},
+                                  "--version >/dev/full",
+                                  {},
+                                  "",
+                                  1,
+                                  "",
+                                  "proxysort: standard output: *\n",
+                                  {}}),
     RowName());
 
 }  // namespace

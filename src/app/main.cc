@@ -39,6 +39,7 @@ bool openFile(File& file, const std::string& name, File::Mode mode,
 // shows where the list goes; a named one that is missing is a mistake.
 // Each input that cannot be opened or read is reported; after the first,
 // the others are only opened, to be reported too.
+// Reading stops where the table has no room for the next entry.
 std::vector<Status> loadInputs(const Options& options, EntryTable& table,
                                std::vector<std::uint64_t>* read) {
   std::vector<Status> problems;
@@ -48,7 +49,7 @@ std::vector<Status> loadInputs(const Options& options, EntryTable& table,
   // holds nothing, whatever the reading had buffered past the mark.
   bool standardInputEnded = false;
   for (const std::string& name : options.inputs) {
-    const std::uint64_t before = table.tokenCount();
+    const int before = table.slotCount();
     const bool ended = name == kStandardStream && standardInputEnded;
     File in;
     if (openFile(in, name, mode, kStandardInput) && problems.empty() &&
@@ -58,9 +59,21 @@ std::vector<Status> loadInputs(const Options& options, EntryTable& table,
     }
     in.close();
     if (!in.status().ok()) problems.push_back(in.status());
-    read->push_back(table.tokenCount() - before);
+    read->push_back(static_cast<std::uint64_t>(table.slotCount() - before));
+    if (table.failure() != EntryTable::Failure::kNone) break;
   }
   return problems;
+}
+
+// Why `table` found no room, in a user's words.
+Status roomProblem(const EntryTable& table, const TableMemory& text,
+                   const TableMemory& starts) {
+  if (table.failure() == EntryTable::Failure::kLimit) {
+    return Status::failure("the entries read pass " +
+                           std::to_string(EntryTable::kMaxTextBytes) +
+                           " bytes, the most that one run holds");
+  }
+  return text.status().ok() ? starts.status() : text.status();
 }
 
 // A failed write leaves the lines before it, whole.
@@ -76,27 +89,14 @@ Status writeOutput(const Options& options, EntryTable& table, int lastSlot,
   return out.status();
 }
 
-// Reading fewer tokens than the inputs held is reported, not hidden.
-Status checkCapacity(const Options& options, const EntryTable& table) {
-  const std::uint64_t held = table.tokenCount();
-  if (held <= static_cast<std::uint64_t>(kMaxTokens)) return {};
-  const std::string rest = std::to_string(held) + " entries; only the first " +
-                           std::to_string(kMaxTokens) + " were read";
-  if (options.inputs.size() == 1) {
-    return Status::failure(labelOf(options.inputs[0], kStandardInput),
-                           "holds " + rest);
-  }
-  return Status::failure("the inputs hold " + rest);
-}
-
 std::string entriesRead(const std::string& label, std::uint64_t read) {
   return "proxysort: " + label + ": " + std::to_string(read) +
          (read == 1 ? " entry" : " entries") + " read\n";
 }
 
 // The --verbose lines: every entry read is written or dropped, once.
-std::string summaryOf(const Options& options, const EntryTable& table,
-                      int lastSlot, const std::vector<std::uint64_t>& read,
+std::string summaryOf(const Options& options,
+                      const std::vector<std::uint64_t>& read,
                       const ListCounts& counts) {
   std::string text;
   for (std::size_t i = 0; i < options.inputs.size(); ++i) {
@@ -111,12 +111,11 @@ std::string summaryOf(const Options& options, const EntryTable& table,
   text += "\nproxysort: dropped: " + std::to_string(counts.notAddress) +
           " not an address, " + std::to_string(counts.otherPort) +
           " on another port, " + std::to_string(counts.unreadable) +
-          " with an unreadable address, ";
-  if (options.rules.unique)
-    text += std::to_string(counts.repeated) + " repeated, ";
-  text +=
-      std::to_string(table.tokenCount() - lastSlot) + " beyond the capacity\n";
-  return text;
+          " with an unreadable address";
+  if (options.rules.unique) {
+    text += ", " + std::to_string(counts.repeated) + " repeated";
+  }
+  return text + "\n";
 }
 
 // Longest part of an entry that the hint quotes.
@@ -149,28 +148,26 @@ struct Outcome {
 };
 
 Outcome run(const Options& options) {
-  // One block for both tables: the records go right after the text that
-  // loading leaves, so a small input touches one short stretch of memory.
-  TableMemory memory(EntryTable::kStorageBytes + RecordTable::kStorageBytes);
-  if (memory.data() == nullptr) return {{memory.status()}, ""};
-  EntryTable table(memory.data());
+  // The tables grow as they are filled, each in memory of its own.
+  TableMemory text("the entries read");
+  TableMemory starts("the entries read");
+  TableMemory found("the proxies found");
+  EntryTable table(text, starts);
   std::vector<std::uint64_t> read;
   // Without all its inputs the run stops, and the old list stays.
   if (auto problems = loadInputs(options, table, &read); !problems.empty()) {
     return {problems, ""};
   }
   const int lastSlot = endEntries(table);
-  RecordTable records(table.unusedStorage());
+  if (lastSlot < 0) return {{roomProblem(table, text, starts)}, ""};
+  RecordTable records(found);
+  if (!records.reserve(lastSlot)) return {{found.status()}, ""};
   ListCounts counts;
   Outcome outcome;
   const Status written = writeOutput(options, table, lastSlot, records, counts);
-  for (const Status& status : {written, checkCapacity(options, table)}) {
-    if (!status.ok()) outcome.problems.push_back(status);
-  }
+  if (!written.ok()) outcome.problems.push_back(written);
   if (written.ok()) {
-    if (options.verbose) {
-      outcome.summary = summaryOf(options, table, lastSlot, read, counts);
-    }
+    if (options.verbose) outcome.summary = summaryOf(options, read, counts);
     outcome.summary += lenientHint(counts);
   }
   return outcome;

@@ -118,7 +118,7 @@ TEST_F(ToolTest, FolderPathLongerThan260) {
 }
 
 // Whatever the list holds, each entry read is written or dropped, once: on
-// a list of every kind of entry, over the capacity.
+// a list of every kind of entry, past the tables' old capacity.
 TEST_F(ToolTest, VerboseSumsAddUp) {
   const char* const kinds[] = {
       "10.0.0.1:8080", "10.0.0.2:8000@x", "10.0.0.3:3128",  "x.y:80",
@@ -126,27 +126,25 @@ TEST_F(ToolTest, VerboseSumsAddUp) {
   std::string text;
   for (int i = 0; i < 100'003; ++i) text += std::string(kinds[i % 7]) + "\n";
   writeFile(in(), text);
-  EXPECT_EQ(run("-v"), 1) << "over the capacity";
+  EXPECT_EQ(run("-v"), 0);
   long long read = 0;
-  std::vector<long long> counts(7);
+  std::vector<long long> counts(6);
   const int fields = std::sscanf(
       withoutCr(stderr_).c_str(),
-      "proxysort: incoming.txt: holds %*d entries; only the first 99999 were "
-      "read\nproxysort: incoming.txt: %lld entries read\nproxysort: written: "
+      "proxysort: incoming.txt: %lld entries read\nproxysort: written: "
       "%lld on 8080, %lld on 80, %lld on 3128\nproxysort: dropped: %lld not "
-      "an address, %lld on another port, %lld with an unreadable address, "
-      "%lld beyond the capacity",
+      "an address, %lld on another port, %lld with an unreadable address\n",
       &read, &counts[0], &counts[1], &counts[2], &counts[3], &counts[4],
-      &counts[5], &counts[6]);
-  ASSERT_EQ(fields, 8) << stderr_;
+      &counts[5]);
+  ASSERT_EQ(fields, 7) << stderr_;
   long long writtenOrDropped = 0;
   for (const long long count : counts) writtenOrDropped += count;
   EXPECT_EQ(read, 100'003);
   EXPECT_EQ(writtenOrDropped, 100'003);
-  // The first 99,999 entries hold 14,286 of the first four kinds and
-  // 14,285 of the last three; the 80 group takes two kinds.
-  EXPECT_EQ(counts, (std::vector<long long>{14'286, 28'571, 14'286, 14'286,
-                                            14'285, 14'285, 4}));
+  // 14,287 of the first kind and 14,286 of each other; the 80 group takes
+  // two kinds.
+  EXPECT_EQ(counts, (std::vector<long long>{14'287, 28'572, 14'286, 14'286,
+                                            14'286, 14'286}));
 }
 
 // The help sends a user to the manual that their platform has.
@@ -256,71 +254,117 @@ TEST_F(ToolTest, FailedWriteLeavesWholeLinesOnly) {
   EXPECT_EQ(stdout_.substr(stdout_.size() - 2), "\r\n");
 }
 
-// Both problems are shown, one a line: the user learns of the dropped
-// entries without first having to fix the list.
-TEST_F(ToolTest, OverCapacityAndUnwritableListBothReported) {
+// A long list and a list that cannot be written: the one problem is shown,
+// once, and the list was read whole.
+TEST_F(ToolTest, LongListAndUnwritableListReportedOnce) {
   writeFile(in(), numberedEntries(100'001));
   fs::create_directory(out());
   EXPECT_EQ(run(), 1);
   EXPECT_EQ(messageLine(0).rfind("proxysort: New_proxy_list.txt: ", 0), 0u)
       << stderr_;
-  EXPECT_EQ(messageLine(1),
-            "proxysort: incoming.txt: holds 100001 entries; only the first "
-            "99999 were read");
-  EXPECT_EQ(messageLine(2), "") << stderr_;
+  EXPECT_EQ(messageLine(1), "") << stderr_;
 }
-// Lists around the capacity: the first 99,999 entries are written, and an
-// entry more is reported, never dropped in silence. Addresses with a field
-// above 255 take one way of ordering, those without another.
-struct CapacityCase : NamedRow {
+
+// Lists past the tables' old capacity of 99,999 entries are read whole, in
+// one file, from standard input or over several files. Addresses with a
+// field above 255 take one way of ordering, those without another.
+struct LongListCase : NamedRow {
   int entries;
   bool byteFields;  // 10.(i >> 16).(i >> 8 & 255).(i & 255), else 10.0.0.i
-  int status;
+  int files;        // the list split into this many files; 0: standard input
 };
 
-class CapacityTest : public ToolTest,
-                     public ::testing::WithParamInterface<CapacityCase> {};
+class LongListTest : public ToolTest,
+                     public ::testing::WithParamInterface<LongListCase> {};
 
-TEST_P(CapacityTest, WritesFirstEntriesAndReportsTheRest) {
-  const CapacityCase& row = GetParam();
-  writeFile(in(), numberedEntries(row.entries, row.byteFields));
-  EXPECT_EQ(run(), row.status);
-  EXPECT_TRUE(
-      sameLines(readFile(out()), numberedList(kMaxTokens, row.byteFields)));
-  if (row.status == 0) {
-    EXPECT_EQ(stderr_, "");
+TEST_P(LongListTest, IsReadWhole) {
+  const LongListCase& row = GetParam();
+  const std::string entries = numberedEntries(row.entries, row.byteFields);
+  int status;
+  if (row.files == 0) {
+    status = runPiped("-v - -o -", entries);
+    EXPECT_EQ(messageLine(0),
+              "proxysort: standard input: " + std::to_string(row.entries) +
+                  " entries read");
   } else {
-    EXPECT_EQ(messageLine(0), "proxysort: incoming.txt: holds " +
-                                  std::to_string(row.entries) +
-                                  " entries; only the first 99999 were read");
-    EXPECT_EQ(messageLine(1), "") << stderr_;
+    // Split at line ends, as evenly as the lines allow.
+    std::string names;
+    std::size_t from = 0;
+    for (int f = 0; f < row.files; ++f) {
+      std::size_t to = entries.size() * (f + 1) / row.files;
+      to = f + 1 == row.files ? entries.size() : entries.find('\n', to) + 1;
+      const std::string name = "part" + std::to_string(f) + ".txt";
+      writeFile(work_ / name, entries.substr(from, to - from));
+      names += name + " ";
+      from = to;
+    }
+    status = run(names + "-o list.txt");
+    stdout_ = readFile(work_ / "list.txt");
+    EXPECT_EQ(stderr_, "");
   }
+  EXPECT_EQ(status, 0) << stderr_;
+  EXPECT_TRUE(sameLines(stdout_, numberedList(row.entries, row.byteFields)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lists, CapacityTest,
-    ::testing::Values(CapacityCase{{"Full"}, 99'999, false, 0},
-                      CapacityCase{{"OneOver"}, 100'000, false, 1},
-                      CapacityCase{{"FiveOver"}, 100'005, false, 1},
-                      CapacityCase{{"FullOfByteFields"}, 99'999, true, 0}),
+    Lists, LongListTest,
+    ::testing::Values(
+        LongListCase{{"Full"}, 99'999, false, 1},
+        LongListCase{{"OneOver"}, 100'000, false, 1},
+        LongListCase{{"FiveOver"}, 100'005, false, 1},
+        LongListCase{{"FullOfByteFields"}, 99'999, true, 1},
+        LongListCase{{"QuarterMillion"}, 250'000, false, 1},
+        LongListCase{{"QuarterMillionOfByteFields"}, 250'000, true, 1},
+        LongListCase{{"QuarterMillionFromStandardInput"}, 250'000, true, 0},
+        LongListCase{{"QuarterMillionOverThreeFiles"}, 250'000, true, 3}),
     RowName());
 
-// Without the memory for its tables the tool stops before it opens a file.
+// Lists that overlap, past the old capacity, each proxy once with -u.
+TEST_F(ToolTest, OverlappingLongListsEachProxyOnce) {
+  // Ten lists of 40,000 entries, each starting 20,000 after the last: every
+  // address but those of the first and last halves is held twice.
+  std::string names;
+  for (int f = 0; f < 10; ++f) {
+    std::string text;
+    for (int i = f * 20'000; i < f * 20'000 + 40'000; ++i) {
+      text += numberedEntry(i, true);
+    }
+    writeFile(work_ / ("day" + std::to_string(f) + ".txt"), text);
+    names += "day" + std::to_string(f) + ".txt ";
+  }
+  for (const bool unique : {false, true}) {
+    EXPECT_EQ(run(std::string(unique ? "-uv " : "-v ") + names + "-o week.txt"),
+              0);
+    std::string expected;
+    for (int i = 219'999; i >= 0; --i) {
+      const int copies = unique || i < 20'000 || i >= 200'000 ? 1 : 2;
+      for (int c = 0; c < copies; ++c) expected += numberedEntry(i, true);
+    }
+    EXPECT_TRUE(sameLines(readFile(work_ / "week.txt"), expected));
+    EXPECT_NE(stderr_.find(unique ? "180000 repeated" : "400000"),
+              std::string::npos)
+        << stderr_;
+  }
+}
+
+// Without the memory for its tables the tool stops before it opens its
+// list, and says what it could not hold.
 TEST_F(ToolTest, RefusedTableMemoryKeepsOldList) {
   // An emulator's or a sanitizer's own memory would not fit the limit.
   if (emulated() || kSanitized) GTEST_SKIP() << "no address space limit";
-  writeFile(in(), "192.0.2.1:80\n");
+  writeFile(in(), numberedEntries(1'000'000));
   writeFile(out(), "old\r\n");
-  // The tables take about 100 MiB of address space; the tool itself little.
-  EXPECT_EQ(run("", "ulimit -v 65536; "), 1);
-  EXPECT_EQ(messageLine(0).rfind("proxysort: table memory: ", 0), 0u)
+  // A million entries need about 50 MiB of tables; the tool itself little.
+  EXPECT_EQ(run("", "ulimit -v 24576; "), 1);
+  EXPECT_EQ(messageLine(0).rfind("proxysort: no memory for the ", 0), 0u)
       << stderr_;
   EXPECT_EQ(messageLine(1), "") << stderr_;
+  EXPECT_EQ(readTree(work_).size(), 2u) << "nothing created";
   EXPECT_EQ(readFile(out()), "old\r\n");
 }
 
-// A token far longer than the tool's memory is read in passing: with room
-// for its tables and 32 MiB more, the tool takes a 64 MiB token. (Peak memory
+// A token far longer than the tool's memory is read in passing: with 32 MiB
+// of address space, the tool takes a 64 MiB token. (Peak memory
 // itself cannot be read off a child of this process: a child starts out
 // counted at this process's size.)
 TEST_F(ToolTest, HugeTokenIsCutAndLaterEntriesKept) {
@@ -333,11 +377,7 @@ TEST_F(ToolTest, HugeTokenIsCutAndLaterEntriesKept) {
   }
   // An emulator's or a sanitizer's own memory would not fit the limit.
   const bool limited = !emulated() && !kSanitized;
-  const std::size_t tables =
-      EntryTable::kStorageBytes + RecordTable::kStorageBytes;
-  const std::string limit =
-      "ulimit -v " + std::to_string((tables >> 10) + (34 << 10)) + "; ";
-  EXPECT_EQ(run("", limited ? limit : ""), 0) << stderr_;
+  EXPECT_EQ(run("", limited ? "ulimit -v 32768; " : ""), 0) << stderr_;
   EXPECT_EQ(readFile(out()), "192.0.2.1:80\r\n192.0.2.2:3128\r\n");
 }
 

@@ -87,8 +87,8 @@ TEST(ProxyList, OwnOutputComesBackUnchanged) {
 }
 
 TEST(ProxyList, StopsWhenOutputFails) {
-  OwnedTable<EntryTable> table;
-  OwnedTable<RecordTable> records;
+  OwnedEntryTable table;
+  OwnedRecordTable records;
   StringSource in("1.1.1.1:8080 2.2.2.2:80 3.3.3.3:3128");
   const int lastSlot = loadEntries(in, table);
   StringSink out(1);
@@ -100,8 +100,8 @@ TEST(ProxyList, StopsWhenOutputFails) {
 
 // Every loaded entry is counted once, by the stage that decided its fate.
 TEST(ProxyList, CountsEachEntryOnce) {
-  OwnedTable<EntryTable> table;
-  OwnedTable<RecordTable> records;
+  OwnedEntryTable table;
+  OwnedRecordTable records;
   StringSource in(
       "1.1.1.1:8080 2.2.2.2:80800 3.3.3.3:80 4.4.4.4:8000 5.5.5.5:3128 "
       "abc:80 1.2.3.4 -1.2.3.4:80 \0x:80 "
@@ -122,8 +122,8 @@ TEST(ProxyList, CountsEachEntryOnce) {
 
 // With each line once, a repeat is counted as such, and only once.
 TEST(ProxyList, CountsRepeatsOnce) {
-  OwnedTable<EntryTable> table;
-  OwnedTable<RecordTable> records;
+  OwnedEntryTable table;
+  OwnedRecordTable records;
   StringSource in(
       "1.1.1.1:80 1.1.1.1:80 1.1.1.1:8000 1.1.1.1:8080 x:80 "
       "2.2.2.2:3128 2.2.2.2:3128 2.2.2.2:1080");

@@ -85,9 +85,6 @@ bool readAddressBefore(const char* at, const char* end, AddressRecord& record) {
   return true;
 }
 
-// Every slot's record fits, so none is lost to a full table.
-static_assert(kRecordCapacity >= kMaxTokens);
-
 }  // namespace
 
 CollectCounts collectEntries(const EntryTable& table, int lastSlot,

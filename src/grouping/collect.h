@@ -19,6 +19,7 @@ struct CollectCounts {
 // address to `records`, under that group. A slot whose address cannot be read
 // (not four decimal fields joined by three dots, each at most 2,147,483,647;
 // an empty field counts 0) is counted, not recorded. Slots are not changed.
+// `records` must have room for a record a slot (RecordTable::reserve).
 // When `finds` is given, adds to it each slot counted in which the lenient
 // rule finds an address and port.
 CollectCounts collectEntries(const EntryTable& table, int lastSlot,

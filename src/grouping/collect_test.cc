@@ -25,8 +25,8 @@ struct ReadCase : NamedRow {
 
 class ReadAddressTest : public ::testing::TestWithParam<ReadCase> {
  protected:
-  OwnedTable<EntryTable> table_;
-  OwnedTable<RecordTable> records_;
+  OwnedEntryTable table_;
+  OwnedRecordTable records_;
 };
 
 // The address before a matching port becomes the record, or nothing.
@@ -87,8 +87,8 @@ struct GroupCase : NamedRow {
 
 class CollectEntriesTest : public ::testing::TestWithParam<GroupCase> {
  protected:
-  OwnedTable<EntryTable> table_;
-  OwnedTable<RecordTable> records_;
+  OwnedEntryTable table_;
+  OwnedRecordTable records_;
 };
 
 TEST_P(CollectEntriesTest, FirstMatchingGroupTakesEntry) {
@@ -130,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Entries on a group's port whose address cannot be read are counted once,
 // and recorded in no group.
 TEST(CollectEntries, CountsUnreadableAddressOfMatchingEntry) {
-  OwnedTable<EntryTable> table;
-  OwnedTable<RecordTable> records;
+  OwnedEntryTable table;
+  OwnedRecordTable records;
   StringSource in(
       "111.222.333.444:8080 5.6:80 :8080 1.2.3.4.5:80 1.2.3.4:x:8080 "
       "9999999999.1.1.1:80 1.2.3.4:1080");
@@ -144,8 +144,8 @@ TEST(CollectEntries, CountsUnreadableAddressOfMatchingEntry) {
 }
 
 TEST(CollectEntries, AppendsInSlotOrder) {
-  OwnedTable<EntryTable> table;
-  OwnedTable<RecordTable> records;
+  OwnedEntryTable table;
+  OwnedRecordTable records;
   StringSource in("3.0.0.0:80 1.0.0.0:3128 2.0.0.0:80");
   collectEntries(table, loadEntries(in, table), kPorts, records);
   ASSERT_EQ(records.count(), 3);

@@ -4,24 +4,23 @@
 
 namespace proxysort {
 
-namespace {
-// The scratch first: a small run's records and scratch then lie within a
-// megabyte of each other, and of the text before the table. The group notes
-// go last, so that ordering past the scratch's end would show in the records.
-constexpr std::size_t kScratchBytes =
-    2 * sizeof(std::uint32_t) * kRecordCapacity;
-constexpr std::size_t kGroupBytes = sizeof(std::uint32_t) * kRecordCapacity;
-constexpr std::size_t kRecordBytes = sizeof(AddressRecord) * kRecordCapacity;
-}  // namespace
-
-const std::size_t RecordTable::kStorageBytes =
-    kScratchBytes + kGroupBytes + kRecordBytes;
-
-RecordTable::RecordTable(std::byte* storage)
-    : records_(reinterpret_cast<AddressRecord*>(storage + kScratchBytes)),
-      groups_(reinterpret_cast<std::uint32_t*>(storage + kScratchBytes +
-                                               kRecordBytes)),
-      scratch_(reinterpret_cast<std::uint32_t*>(storage)) {}
+bool RecordTable::reserve(int count) {
+  // The scratch first, and the group notes last, so that ordering past the
+  // scratch's end would show in the records.
+  const std::size_t records = static_cast<std::size_t>(count);
+  const std::size_t scratchBytes = 2 * sizeof(std::uint32_t) * records;
+  const std::size_t recordBytes = sizeof(AddressRecord) * records;
+  std::byte* storage = storage_.grow(scratchBytes + recordBytes +
+                                     sizeof(std::uint32_t) * records);
+  if (storage == nullptr) return false;
+  scratch_ = reinterpret_cast<std::uint32_t*>(storage);
+  records_ = reinterpret_cast<AddressRecord*>(storage + scratchBytes);
+  groups_ =
+      reinterpret_cast<std::uint32_t*>(storage + scratchBytes + recordBytes);
+  count_ = 0;
+  capacity_ = count;
+  return true;
+}
 
 std::vector<int> RecordTable::gatherByGroup(int groupCount) {
   // 1. Count each group's records; their running sums are where groups start.

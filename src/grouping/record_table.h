@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
-namespace proxysort {
+#include "base/table_storage.h"
 
-inline constexpr int kRecordCapacity = 100'000;
+namespace proxysort {
 
 // The four numbers of a dotted address, in the order written. Records
 // compare field by field, `a` first, as signed numbers. No initializers, so
@@ -24,20 +24,21 @@ struct AddressRecord {
 };
 
 // The records of a run, each with the group it belongs to: entries 0 to
-// count - 1 of storage reserved once for kRecordCapacity records.
+// count - 1 of room made once for the run.
 class RecordTable {
  public:
-  // Bytes of storage a table lays itself out in.
-  static const std::size_t kStorageBytes;
+  // Lays the table out in `storage`, which it grows but does not own.
+  explicit RecordTable(TableStorage& storage) : storage_(storage) {}
 
-  // Lays the table out in `storage`: kStorageBytes bytes, aligned to 8, that
-  // it uses without owning them.
-  explicit RecordTable(std::byte* storage);
+  // Forgets the records held and makes room for `count` records. Returns
+  // false, the room as it was, when the storage refuses; its owner knows
+  // why.
+  bool reserve(int count);
 
   // Appends `record` to group `group` (0 or more); returns false, changing
   // nothing, when the table is full.
   bool add(const AddressRecord& record, int group) {
-    if (count_ == kRecordCapacity) return false;
+    if (count_ == capacity_) return false;
     groups_[count_] = static_cast<std::uint32_t>(group);
     records_[count_++] = record;
     return true;
@@ -59,14 +60,17 @@ class RecordTable {
   // record's group must be below groupCount.
   std::vector<int> gatherByGroup(int groupCount);
 
-  // Room for 2 * kRecordCapacity 32-bit numbers, for the ordering stage.
+  // Room for 2 * the records reserved, 32-bit numbers, for the ordering
+  // stage.
   std::uint32_t* scratch() { return scratch_; }
 
  private:
-  AddressRecord* records_;
-  std::uint32_t* groups_;
-  std::uint32_t* scratch_;
+  TableStorage& storage_;
+  AddressRecord* records_ = nullptr;
+  std::uint32_t* groups_ = nullptr;
+  std::uint32_t* scratch_ = nullptr;
   int count_ = 0;
+  int capacity_ = 0;
 };
 
 }  // namespace proxysort

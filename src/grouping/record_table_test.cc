@@ -20,7 +20,7 @@ struct GatherCase : NamedRow {
 
 class GatherTest : public ::testing::TestWithParam<GatherCase> {
  protected:
-  OwnedTable<RecordTable> table_;
+  OwnedRecordTable table_;
 };
 
 // Each group's records end up in its range, none lost or doubled.
@@ -55,21 +55,33 @@ std::vector<int> cycling(int count, int groups) {
 
 INSTANTIATE_TEST_SUITE_P(
     Groups, GatherTest,
-    ::testing::Values(GatherCase{{"Empty"}, 3, {}},
-                      GatherCase{{"NoGroups"}, 0, {}},
-                      GatherCase{{"AlreadyGathered"}, 3, {0, 0, 1, 2, 2}},
-                      GatherCase{{"Reversed"}, 3, {2, 2, 1, 0, 0}},
-                      GatherCase{{"Interleaved"}, 3, {1, 0, 2, 1, 0, 2, 0}},
-                      GatherCase{{"EmptyGroupsBetween"}, 5, {4, 0, 4, 0}},
-                      GatherCase{{"OneGroupOfMany"}, 1000, {999}},
-                      GatherCase{{"Full"}, 13, cycling(kRecordCapacity, 13)}),
+    ::testing::Values(
+        GatherCase{{"Empty"}, 3, {}}, GatherCase{{"NoGroups"}, 0, {}},
+        GatherCase{{"AlreadyGathered"}, 3, {0, 0, 1, 2, 2}},
+        GatherCase{{"Reversed"}, 3, {2, 2, 1, 0, 0}},
+        GatherCase{{"Interleaved"}, 3, {1, 0, 2, 1, 0, 2, 0}},
+        GatherCase{{"EmptyGroupsBetween"}, 5, {4, 0, 4, 0}},
+        GatherCase{{"OneGroupOfMany"}, 1000, {999}},
+        GatherCase{{"Full"}, 13, cycling(OwnedRecordTable::kTestRecords, 13)}),
     RowName());
 
-TEST(RecordTable, RefusesRecordPastCapacity) {
-  OwnedTable<RecordTable> table;
-  for (int i = 0; i < kRecordCapacity; ++i) ASSERT_TRUE(table.add({}, 0));
+// The room reserved is the room there is: a record past it is refused.
+TEST(RecordTable, RefusesRecordPastWhatWasReserved) {
+  OwnedRecordTable table(1000);
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(table.add({}, 0));
   EXPECT_FALSE(table.add({1, 1, 1, 1}, 0));
-  EXPECT_EQ(table.count(), kRecordCapacity);
+  EXPECT_EQ(table.count(), 1000);
+}
+
+// Storage that refuses leaves the table as it was.
+TEST(RecordTable, RefusedRoomKeepsTheTable) {
+  HeapStorage storage(28 * 100);
+  RecordTable table(storage);
+  ASSERT_TRUE(table.reserve(100));
+  ASSERT_TRUE(table.add({1, 2, 3, 4}, 0));
+  EXPECT_FALSE(table.reserve(101));
+  EXPECT_EQ(table.count(), 1);
+  EXPECT_EQ(table.records()[0], (AddressRecord{1, 2, 3, 4}));
 }
 
 }  // namespace

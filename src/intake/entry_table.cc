@@ -1,28 +1,65 @@
 #include "intake/entry_table.h"
 
+#include <algorithm>
+
 namespace proxysort {
 
 namespace {
-constexpr std::size_t kStartBytes = sizeof(std::uint32_t) * kEntryCapacity;
-constexpr std::size_t kTextBytes =
-    static_cast<std::size_t>(kEntryCapacity) * kEntryWidth + kSlotPadding;
+// Where a table starts: a list of a few thousand entries fits.
+constexpr std::size_t kFirstTextBytes = std::size_t{64} << 10;
+constexpr int kFirstSlots = 4096;
 }  // namespace
 
-const std::size_t EntryTable::kStorageBytes = kStartBytes + kTextBytes;
-
-EntryTable::EntryTable(std::byte* storage)
-    : start_(reinterpret_cast<std::uint32_t*>(storage + kStartBytes)),
-      text_(reinterpret_cast<char*>(storage + kStartBytes)) {}
-
-std::byte* EntryTable::unusedStorage() const {
-  const std::size_t used = (end_ + kSlotPadding + 7) / 8 * 8;
-  return reinterpret_cast<std::byte*>(text_ + used);
-}
+EntryTable::EntryTable(TableStorage& text, TableStorage& starts,
+                       std::size_t maxTextBytes)
+    : textStorage_(text),
+      startStorage_(starts),
+      maxTextBytes_(std::min(maxTextBytes, kMaxTextBytes)) {}
 
 void EntryTable::clear() {
   end_ = 0;
   slots_ = 0;
-  tokenCount_ = 0;
+  failure_ = Failure::kNone;
+}
+
+bool EntryTable::makeRoom() {
+  if (textCapacity_ - end_ < kSlotRoom && !growText()) return false;
+  return slots_ < startCapacity_ || growStarts();
+}
+
+// Each step adds half the size again, so growing costs a fixed share of the
+// work however large the table gets, and asks for little more than it uses.
+bool EntryTable::growText() {
+  // The room is asked for whole: the next slot's text may reach its end.
+  const std::size_t needed = end_ + kSlotRoom;
+  if (needed > maxTextBytes_) {
+    failure_ = Failure::kLimit;
+    return false;
+  }
+  const std::size_t size = std::min(
+      maxTextBytes_,
+      std::max({needed, textCapacity_ + textCapacity_ / 2, kFirstTextBytes}));
+  std::byte* text = textStorage_.grow(size);
+  if (text == nullptr) {
+    failure_ = Failure::kMemory;
+    return false;
+  }
+  text_ = reinterpret_cast<char*>(text);
+  textCapacity_ = size;
+  return true;
+}
+
+bool EntryTable::growStarts() {
+  const int slots = std::max(kFirstSlots, startCapacity_ + startCapacity_ / 2);
+  std::byte* starts =
+      startStorage_.grow(static_cast<std::size_t>(slots) * sizeof *starts_);
+  if (starts == nullptr) {
+    failure_ = Failure::kMemory;
+    return false;
+  }
+  starts_ = reinterpret_cast<std::uint32_t*>(starts);
+  startCapacity_ = slots;
+  return true;
 }
 
 }  // namespace proxysort

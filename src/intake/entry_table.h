@@ -6,13 +6,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/table_storage.h"
+
 namespace proxysort {
 
-inline constexpr int kEntryCapacity = 100'000;
+// Room a slot takes at most: its text and the zero byte that ends it.
 inline constexpr int kEntryWidth = 1000;
-
-// Room for tokens: one slot stays for the read that finds the end of input.
-inline constexpr int kMaxTokens = kEntryCapacity - 1;
 // Longest token text kept; the terminating zero takes the last byte.
 inline constexpr int kMaxTokenBytes = kEntryWidth - 1;
 // Zero bytes kept after the last slot, so a reader may load a whole word
@@ -26,44 +25,51 @@ using EntrySlot = char*;
 inline bool isEmpty(const char* slot) { return slot[0] == '\0'; }
 inline void empty(EntrySlot slot) { slot[0] = '\0'; }
 
-// The loaded tokens, stored back to back as zero-terminated texts in storage
-// reserved once for kEntryCapacity slots of kEntryWidth bytes. Pages that no
-// token reaches are never touched, so memory follows the input's size.
+// The loaded tokens, stored back to back as zero-terminated texts, and where
+// each starts. Both grow as tokens come, in memory asked for as it is
+// needed, so memory follows the input's size and bounds the count.
 class EntryTable {
  public:
-  // Bytes of storage a table lays itself out in.
-  static const std::size_t kStorageBytes;
+  // Most bytes of text a table holds: slots start at 32-bit offsets.
+  static constexpr std::size_t kMaxTextBytes = UINT32_MAX;
 
-  // Lays the table out in `storage`: kStorageBytes bytes, aligned to 8, that
-  // it uses without owning them.
-  explicit EntryTable(std::byte* storage);
+  enum class Failure {
+    kNone,
+    kMemory,  // the storage refused to grow; its owner knows why
+    kLimit,   // the text would pass the table's limit of text bytes
+  };
+
+  // Lays the table out in `text` (the tokens) and `starts` (where each
+  // starts), which it grows but does not own; holds at most `maxTextBytes`
+  // bytes of text, at most kMaxTextBytes.
+  EntryTable(TableStorage& text, TableStorage& starts,
+             std::size_t maxTextBytes = kMaxTextBytes);
 
   // Slot `index`, from 0 to slotCount() - 1; other indices are invalid.
-  EntrySlot slot(int index) { return text_ + start_[-1 - index]; }
-  const char* slot(int index) const { return text_ + start_[-1 - index]; }
+  EntrySlot slot(int index) { return text_ + starts_[index]; }
+  const char* slot(int index) const { return text_ + starts_[index]; }
   int slotCount() const { return slots_; }
 
-  // The first byte of storage past the last slot's text and padding,
-  // aligned to 8: from there to the end of the storage nothing is used
-  // until the next slot begins.
-  std::byte* unusedStorage() const;
-
-  // Forgets every slot and the token count; the storage is kept.
+  // Forgets every slot; the storage is kept.
   void clear();
-  // Starts a new, empty slot after the last one. Returns false, changing
-  // nothing, when all kEntryCapacity slots are in use.
+  // Starts a new, empty slot after the last one, with room for its longest
+  // text. Returns false, changing nothing, when that room cannot be had;
+  // failure() then says why.
   bool beginSlot() {
-    if (slots_ == kEntryCapacity) return false;
-    start_[-1 - slots_++] = end_;
+    if ((slots_ == startCapacity_ || textCapacity_ - end_ < kSlotRoom) &&
+        !makeRoom()) {
+      return false;
+    }
+    starts_[slots_++] = end_;
     return true;
   }
   // Adds to the newest slot's text as much of `bytes` as fits within
   // kMaxTokenBytes; the rest is dropped. Only between beginSlot and endSlot.
   void append(std::string_view bytes) {
-    const std::size_t room = kMaxTokenBytes - (end_ - start_[-slots_]);
+    const std::size_t room = kMaxTokenBytes - (end_ - starts_[slots_ - 1]);
     const std::size_t size = bytes.size() < room ? bytes.size() : room;
     std::memcpy(text_ + end_, bytes.data(), size);
-    end_ += static_cast<std::uint32_t>(size);
+    end_ += size;
   }
   // Ends the newest slot's text with its zero byte, and renews the padding.
   void endSlot() {
@@ -71,19 +77,26 @@ class EntryTable {
     std::memset(text_ + end_, 0, kSlotPadding);
   }
 
-  // Tokens the input held, those beyond kMaxTokens included.
-  std::uint64_t tokenCount() const { return tokenCount_; }
-  void countToken() { ++tokenCount_; }
+  // Why the last beginSlot failed; kNone when none did.
+  Failure failure() const { return failure_; }
 
  private:
-  // Where each slot's text starts, slot 0 last: the index grows down from
-  // the text as the text grows up, so a small input touches one short
-  // stretch of memory, often a single huge page.
-  std::uint32_t* start_;  // one past slot 0's entry
-  char* text_;
-  std::uint32_t end_ = 0;
+  static constexpr std::size_t kSlotRoom = kEntryWidth + kSlotPadding;
+
+  bool makeRoom();
+  bool growText();
+  bool growStarts();
+
+  TableStorage& textStorage_;
+  TableStorage& startStorage_;
+  std::size_t maxTextBytes_;
+  char* text_ = nullptr;
+  std::uint32_t* starts_ = nullptr;
+  std::size_t end_ = 0;  // where the next text byte goes
+  std::size_t textCapacity_ = 0;
   int slots_ = 0;
-  std::uint64_t tokenCount_ = 0;
+  int startCapacity_ = 0;
+  Failure failure_ = Failure::kNone;
 };
 
 }  // namespace proxysort

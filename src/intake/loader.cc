@@ -39,21 +39,21 @@ class Tokenizer {
  public:
   explicit Tokenizer(EntryTable& table) : table_(table) {}
 
-  // Takes the next piece of input; returns false once 0x1A has ended it.
+  // Takes the next piece of input; returns false once 0x1A has ended it, or
+  // the table has no room for another token.
   bool feed(std::string_view bytes);
   // Ends the token that the input's end cuts off.
   void finish();
 
  private:
-  void startToken();
+  bool startToken();
   const char* takeToken(const char* at, const char* end);
   void store(const char* from, const char* to);
   void endToken();
 
   EntryTable& table_;
   bool inToken_ = false;
-  bool stored_ = false;   // the current token has a slot
-  bool storing_ = false;  // ...and no zero byte has ended its text yet
+  bool storing_ = false;  // no zero byte has ended the token's text yet
 };
 
 bool Tokenizer::feed(std::string_view bytes) {
@@ -66,7 +66,7 @@ bool Tokenizer::feed(std::string_view bytes) {
       ++at;
       continue;
     }
-    if (!inToken_) startToken();
+    if (!inToken_ && !startToken()) return false;
     at = takeToken(at, end);
   }
   return true;
@@ -112,16 +112,15 @@ void Tokenizer::finish() {
   if (inToken_) endToken();
 }
 
-void Tokenizer::startToken() {
-  inToken_ = true;
-  table_.countToken();
-  stored_ = table_.slotCount() < kMaxTokens && table_.beginSlot();
-  storing_ = stored_;
+bool Tokenizer::startToken() {
+  if (!table_.beginSlot()) return false;
+  inToken_ = storing_ = true;
+  return true;
 }
 
 void Tokenizer::endToken() {
-  if (stored_) table_.endSlot();
-  inToken_ = stored_ = storing_ = false;
+  table_.endSlot();
+  inToken_ = storing_ = false;
 }
 
 }  // namespace
@@ -138,7 +137,9 @@ void readEntries(ByteSource& in, EntryTable& table) {
 }
 
 int endEntries(EntryTable& table) {
-  table.beginSlot();  // at most kMaxTokens are stored, so this slot exists
+  if (table.failure() != EntryTable::Failure::kNone || !table.beginSlot()) {
+    return -1;
+  }
   table.endSlot();
   return table.slotCount() - 1;
 }

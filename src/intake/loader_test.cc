@@ -27,7 +27,7 @@ std::vector<std::string> load(const std::string& input, EntryTable& table) {
 
 class LoaderTest : public ::testing::Test {
  protected:
-  OwnedTable<EntryTable> table_;
+  OwnedEntryTable table_;
 };
 
 struct TokenCase : NamedRow {
@@ -84,29 +84,59 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LoaderTest, ReloadForgetsEarlierInput) {
   load("a b c", table_);
   EXPECT_EQ(load("d", table_), std::vector<std::string>{"d"});
-  EXPECT_EQ(table_.tokenCount(), 1u);
+  EXPECT_EQ(table_.slotCount(), 2) << "d and the empty end slot";
 }
 
-TEST_F(LoaderTest, StopsStoringAtCapacityButCountsAll) {
+// Past what the tables once held, every token is stored, in its order, and
+// the empty end slot follows the last.
+TEST_F(LoaderTest, EveryTokenIsStoredPastTheOldCapacity) {
   std::string input;
-  for (int i = 0; i < kMaxTokens + 2; ++i) input += std::to_string(i) + "\n";
+  for (int i = 0; i < 250'001; ++i) input += std::to_string(i) + "\n";
   StringSource in(input);
   const int lastSlot = loadEntries(in, table_);
-  EXPECT_EQ(lastSlot, kMaxTokens);
-  EXPECT_EQ(table_.tokenCount(), static_cast<std::uint64_t>(kMaxTokens) + 2);
-  EXPECT_STREQ(table_.slot(kMaxTokens - 1),
-               std::to_string(kMaxTokens - 1).c_str());
+  ASSERT_EQ(lastSlot, 250'001);
+  for (int i : {0, 99'998, 99'999, 100'000, 250'000}) {
+    EXPECT_STREQ(table_.slot(i), std::to_string(i).c_str());
+  }
   EXPECT_TRUE(isEmpty(table_.slot(lastSlot)));
 }
 
-TEST_F(LoaderTest, FullTableOfLongestTokensFits) {
+TEST_F(LoaderTest, LongestTokensGrowTheTable) {
   std::string input;
   const std::string token(kMaxTokenBytes + 5, 'q');
-  for (int i = 0; i < kMaxTokens; ++i) input += token + ' ';
+  for (int i = 0; i < 99'999; ++i) input += token + ' ';
   StringSource in(input);
   const int lastSlot = loadEntries(in, table_);
-  EXPECT_EQ(lastSlot, kMaxTokens);
-  EXPECT_EQ(std::string(table_.slot(kMaxTokens - 1)), token.substr(0, 999));
+  EXPECT_EQ(lastSlot, 99'999);
+  EXPECT_EQ(std::string(table_.slot(99'998)), token.substr(0, 999));
+}
+
+// Where a table has no room for another token, loading stops there and
+// says why; nothing is written outside the table.
+TEST(LoaderRoomTest, TextLimitStopsLoading) {
+  OwnedEntryTable table(5 * kEntryWidth);
+  std::string input;
+  for (char c = 'a'; c <= 'g'; ++c) input += std::string(900, c) + ' ';
+  StringSource in(input);
+  EXPECT_EQ(loadEntries(in, table), -1);
+  EXPECT_EQ(table.failure(), EntryTable::Failure::kLimit);
+  // Each slot asks for room for its longest text and the padding: the
+  // sixth would pass 5,000 bytes.
+  EXPECT_EQ(table.slotCount(), 5);
+  EXPECT_EQ(std::string(table.slot(4)), std::string(900, 'e'));
+}
+
+TEST(LoaderRoomTest, RefusedMemoryStopsLoading) {
+  HeapStorage text(100'000);
+  HeapStorage starts;
+  EntryTable table(text, starts);
+  std::string input;
+  for (int i = 0; i < 20'000; ++i) input += "192.0.2.1:80 ";
+  StringSource in(input);
+  EXPECT_EQ(loadEntries(in, table), -1);
+  EXPECT_EQ(table.failure(), EntryTable::Failure::kMemory);
+  EXPECT_GT(table.slotCount(), 1000);
+  EXPECT_STREQ(table.slot(table.slotCount() - 1), "192.0.2.1:80");
 }
 
 TEST_F(LoaderTest, ShortReadsAreNotTheEnd) {

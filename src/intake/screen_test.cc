@@ -19,7 +19,7 @@ struct ScreenCase : NamedRow {
 
 class ScreenTest : public ::testing::TestWithParam<ScreenCase> {
  protected:
-  OwnedTable<EntryTable> table_;
+  OwnedEntryTable table_;
 };
 
 TEST_P(ScreenTest, KeepsOnlyDigitsAndDotsBeforeFirstColon) {
@@ -57,7 +57,7 @@ struct LenientCase : NamedRow {
 
 class LenientTest : public ::testing::TestWithParam<LenientCase> {
  protected:
-  OwnedTable<EntryTable> table_;
+  OwnedEntryTable table_;
 };
 
 TEST_P(LenientTest, FindsFirstAddressAndPort) {

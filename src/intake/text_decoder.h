@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "stream/byte_source.h"
+#include "base/byte_source.h"
 
 namespace proxysort {
 

@@ -51,7 +51,7 @@ std::string decodeAll(const std::string& input, std::size_t chunk) {
 }
 
 std::vector<std::string> tokensOf(const std::string& input, std::size_t chunk) {
-  OwnedTable<EntryTable> table;
+  OwnedEntryTable table;
   StringSource in(input, chunk);
   const int lastSlot = loadEntries(in, table);
   std::vector<std::string> tokens;
@@ -151,15 +151,15 @@ INSTANTIATE_TEST_SUITE_P(
                          " 5.6.7.8:80"}),
     RowName());
 
-// The capacity and the count of entries beyond it are those of the text.
-TEST(TextDecoder, OverCapacityInUtf16) {
+// Past what the tables once held, a list saved as UTF-16 is read whole:
+// the entries are those of the text.
+TEST(TextDecoder, PastTheOldCapacityInUtf16) {
   std::u16string text;
-  for (int i = 0; i < kMaxTokens + 2; ++i) text += u"1.0.0.1:80\r\n";
-  OwnedTable<EntryTable> table;
+  for (int i = 0; i < 100'001; ++i) text += u"1.0.0.1:80\r\n";
+  OwnedEntryTable table;
   StringSource in(le(text));
-  EXPECT_EQ(loadEntries(in, table), kMaxTokens);
-  EXPECT_EQ(table.tokenCount(), static_cast<std::uint64_t>(kMaxTokens) + 2);
-  EXPECT_STREQ(table.slot(kMaxTokens - 1), "1.0.0.1:80");
+  EXPECT_EQ(loadEntries(in, table), 100'001);
+  EXPECT_STREQ(table.slot(100'000), "1.0.0.1:80");
 }
 
 // A plain list is handed on in the reads of its source, not copied whole.

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "base/byte_sink.h"
 #include "grouping/record_table.h"
-#include "stream/byte_sink.h"
 
 namespace proxysort {
 

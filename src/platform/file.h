@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/byte_sink.h"
+#include "base/byte_source.h"
 #include "platform/status.h"
-#include "stream/byte_sink.h"
-#include "stream/byte_source.h"
 
 namespace proxysort {
 

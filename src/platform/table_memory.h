@@ -2,30 +2,36 @@
 #define PROXYSORT_PLATFORM_TABLE_MEMORY_H_
 
 #include <cstddef>
+#include <string>
+#include <utility>
 
+#include "base/table_storage.h"
 #include "platform/status.h"
 
 namespace proxysort {
 
-// One block of memory for the run's tables, taken straight from the system
-// so that pages are handed out, zeroed, only when first touched. On Linux it
-// is aligned to 2 MiB and advised onto transparent huge pages.
-class TableMemory {
+// Memory for one of the run's tables, taken straight from the system as the
+// table grows, so that pages are handed out, zeroed, only when first
+// touched. Growing moves its pages where the system can (mremap on Linux)
+// instead of copying them; on Linux a large table is advised onto
+// transparent huge pages.
+class TableMemory : public TableStorage {
  public:
-  explicit TableMemory(std::size_t size);
+  // `what` names the memory's use in a failure: "the entries read".
+  explicit TableMemory(std::string what) : what_(std::move(what)) {}
   TableMemory(const TableMemory&) = delete;
   TableMemory& operator=(const TableMemory&) = delete;
-  ~TableMemory();
+  ~TableMemory() override;
 
-  // The block, aligned to at least 4 KiB; nullptr when the system refused
-  // it, and status() says why.
-  std::byte* data() const { return data_; }
+  // Returns nullptr, the memory as it was and status() saying why, when the
+  // system refuses.
+  std::byte* grow(std::size_t size) override;
   const Status& status() const { return status_; }
 
  private:
-  void* mapping_ = nullptr;
-  std::size_t mappingSize_ = 0;
+  std::string what_;
   std::byte* data_ = nullptr;
+  std::size_t size_ = 0;
   Status status_;
 };
 

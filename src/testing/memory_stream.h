@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "stream/byte_source.h"
-#include "stream/byte_sink.h"
+#include "base/byte_sink.h"
+#include "base/byte_source.h"
 
 namespace proxysort {
 

@@ -21,10 +21,11 @@ inline std::string sortedList(
     const std::string& input, std::size_t chunk = SIZE_MAX,
     std::span<const PortGroup> groups = kDefaultGroups,
     const ListRules& rules = {}) {
-  OwnedTable<EntryTable> table;
-  OwnedTable<RecordTable> records;
+  OwnedEntryTable table;
+  OwnedRecordTable records;
   StringSource in(input, chunk);
   const int lastSlot = loadEntries(in, table);
+  records.reserve(lastSlot);
   StringSink out;
   ListCounts counts;
   // A sink in memory never refuses a line.

@@ -1,5 +1,5 @@
-#ifndef PROXYSORT_STREAM_BYTE_SOURCE_H_
-#define PROXYSORT_STREAM_BYTE_SOURCE_H_
+#ifndef PROXYSORT_BASE_BYTE_SOURCE_H_
+#define PROXYSORT_BASE_BYTE_SOURCE_H_
 
 #include <cstddef>
 
@@ -20,4 +20,4 @@ class ByteSource {
 
 }  // namespace proxysort
 
-#endif  // PROXYSORT_STREAM_BYTE_SOURCE_H_
+#endif  // PROXYSORT_BASE_BYTE_SOURCE_H_

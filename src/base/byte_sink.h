@@ -1,5 +1,5 @@
-#ifndef PROXYSORT_STREAM_BYTE_SINK_H_
-#define PROXYSORT_STREAM_BYTE_SINK_H_
+#ifndef PROXYSORT_BASE_BYTE_SINK_H_
+#define PROXYSORT_BASE_BYTE_SINK_H_
 
 #include <string_view>
 
@@ -17,4 +17,4 @@ class ByteSink {
 
 }  // namespace proxysort
 
-#endif  // PROXYSORT_STREAM_BYTE_SINK_H_
+#endif  // PROXYSORT_BASE_BYTE_SINK_H_
