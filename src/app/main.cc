@@ -23,6 +23,12 @@ constexpr const char* kStandardInput = "standard input";
 constexpr const char* kStandardOutput = "standard output";
 constexpr const char* kStandardError = "standard error";
 
+// Where each entry starts, and the ordering's scratch, take huge pages from
+// these sizes on: below them small pages cost less memory (a list of 99,999
+// entries then fits two huge pages and a few small ones), and little time.
+constexpr std::size_t kLargeIndex = std::size_t{2} << 20;
+constexpr std::size_t kLargeScratch = std::size_t{1} << 20;
+
 // How messages name a file: as the user gave it, or the stream it is.
 std::string labelOf(const std::string& name, const char* stream) {
   return name == kStandardStream ? stream : name;
@@ -148,10 +154,11 @@ struct Outcome {
 };
 
 Outcome run(const Options& options) {
-  // The tables grow as they are filled, each in memory of its own.
-  TableMemory text("the entries read");
-  TableMemory starts("the entries read");
-  TableMemory found("the proxies found");
+  // The tables grow as they are filled. The records follow the text in its
+  // memory, on huge pages: a small run touches one. Where each entry starts
+  // takes small pages until it is large.
+  TableMemory text("the entries read", 0);
+  TableMemory starts("the entries read", kLargeIndex);
   EntryTable table(text, starts);
   std::vector<std::uint64_t> read;
   // Without all its inputs the run stops, and the old list stays.
@@ -160,8 +167,12 @@ Outcome run(const Options& options) {
   }
   const int lastSlot = endEntries(table);
   if (lastSlot < 0) return {{roomProblem(table, text, starts)}, ""};
-  RecordTable records(found);
-  if (!records.reserve(lastSlot)) return {{found.status()}, ""};
+  TextTail tail(table);
+  TableMemory scratch("the proxies found", kLargeScratch);
+  RecordTable records(tail, scratch);
+  if (!records.reserve(lastSlot)) {
+    return {{text.status().ok() ? scratch.status() : text.status()}, ""};
+  }
   ListCounts counts;
   Outcome outcome;
   const Status written = writeOutput(options, table, lastSlot, records, counts);

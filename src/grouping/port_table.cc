@@ -1,6 +1,7 @@
 #include "grouping/port_table.h"
 
 #include <algorithm>
+#include <new>
 
 namespace proxysort {
 
@@ -18,7 +19,10 @@ std::uint32_t digitAt(const char* at) {
 }  // namespace
 
 PortTable::PortTable(std::span<const PortGroup> groups)
-    : groups_(groups.begin(), groups.end()), byPort_(kPorts, 0) {
+    : groups_(groups.begin(), groups.end()),
+      byPort_(static_cast<std::uint32_t*>(
+          std::calloc(kPorts, sizeof(std::uint32_t)))) {
+  if (byPort_ == nullptr) throw std::bad_alloc();
   for (std::size_t i = groups_.size(); i-- > 0;) {
     const PortGroup& group = groups_[i];
     byPort_[group.port] =

@@ -2,6 +2,8 @@
 #define PROXYSORT_GROUPING_PORT_TABLE_H_
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -28,10 +30,16 @@ class PortTable {
   const PortGroup& group(int index) const { return groups_[index]; }
 
  private:
+  struct Free {
+    void operator()(std::uint32_t* table) const { std::free(table); }
+  };
+
   std::vector<PortGroup> groups_;
   // By port number: 0, or the index of the group on that port plus one,
-  // with kAnyEnding added for a PORT* group.
-  std::vector<std::uint32_t> byPort_;
+  // with kAnyEnding added for a PORT* group. From calloc, whose large blocks
+  // come zeroed from the system: a run touches only the pages of the ports
+  // it looks up, not all 256 KiB.
+  std::unique_ptr<std::uint32_t[], Free> byPort_;
 };
 
 }  // namespace proxysort

@@ -5,18 +5,19 @@
 namespace proxysort {
 
 bool RecordTable::reserve(int count) {
-  // The scratch first, and the group notes last, so that ordering past the
-  // scratch's end would show in the records.
+  // The group notes first: the records of a small run then end where its
+  // use of the memory does.
   const std::size_t records = static_cast<std::size_t>(count);
-  const std::size_t scratchBytes = 2 * sizeof(std::uint32_t) * records;
-  const std::size_t recordBytes = sizeof(AddressRecord) * records;
-  std::byte* storage = storage_.grow(scratchBytes + recordBytes +
-                                     sizeof(std::uint32_t) * records);
+  const std::size_t groupBytes = sizeof(std::uint32_t) * records;
+  std::byte* storage =
+      storage_.grow(groupBytes + sizeof(AddressRecord) * records);
   if (storage == nullptr) return false;
-  scratch_ = reinterpret_cast<std::uint32_t*>(storage);
-  records_ = reinterpret_cast<AddressRecord*>(storage + scratchBytes);
-  groups_ =
-      reinterpret_cast<std::uint32_t*>(storage + scratchBytes + recordBytes);
+  std::byte* scratch =
+      scratchStorage_.grow(2 * sizeof(std::uint32_t) * records);
+  if (scratch == nullptr) return false;
+  groups_ = reinterpret_cast<std::uint32_t*>(storage);
+  records_ = reinterpret_cast<AddressRecord*>(storage + groupBytes);
+  scratch_ = reinterpret_cast<std::uint32_t*>(scratch);
   count_ = 0;
   capacity_ = count;
   return true;

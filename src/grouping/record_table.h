@@ -27,8 +27,10 @@ struct AddressRecord {
 // count - 1 of room made once for the run.
 class RecordTable {
  public:
-  // Lays the table out in `storage`, which it grows but does not own.
-  explicit RecordTable(TableStorage& storage) : storage_(storage) {}
+  // Lays the table out in `storage`, and the ordering stage's scratch in
+  // `scratch`, which it grows but does not own.
+  RecordTable(TableStorage& storage, TableStorage& scratch)
+      : storage_(storage), scratchStorage_(scratch) {}
 
   // Forgets the records held and makes room for `count` records. Returns
   // false, the room as it was, when the storage refuses; its owner knows
@@ -66,6 +68,7 @@ class RecordTable {
 
  private:
   TableStorage& storage_;
+  TableStorage& scratchStorage_;
   AddressRecord* records_ = nullptr;
   std::uint32_t* groups_ = nullptr;
   std::uint32_t* scratch_ = nullptr;

@@ -75,8 +75,9 @@ TEST(RecordTable, RefusesRecordPastWhatWasReserved) {
 
 // Storage that refuses leaves the table as it was.
 TEST(RecordTable, RefusedRoomKeepsTheTable) {
-  HeapStorage storage(28 * 100);
-  RecordTable table(storage);
+  HeapStorage storage(20 * 100);
+  HeapStorage scratch;
+  RecordTable table(storage, scratch);
   ASSERT_TRUE(table.reserve(100));
   ASSERT_TRUE(table.add({1, 2, 3, 4}, 0));
   EXPECT_FALSE(table.reserve(101));

@@ -49,6 +49,17 @@ bool EntryTable::growText() {
   return true;
 }
 
+std::byte* EntryTable::growTail(std::size_t size) {
+  const std::size_t tail = (end_ + kSlotPadding + 7) / 8 * 8;
+  if (tail + size > textCapacity_) {
+    std::byte* text = textStorage_.grow(tail + size);
+    if (text == nullptr) return nullptr;
+    text_ = reinterpret_cast<char*>(text);
+    textCapacity_ = tail + size;
+  }
+  return reinterpret_cast<std::byte*>(text_ + tail);
+}
+
 bool EntryTable::growStarts() {
   const int slots = std::max(kFirstSlots, startCapacity_ + startCapacity_ / 2);
   std::byte* starts =

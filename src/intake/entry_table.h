@@ -80,6 +80,12 @@ class EntryTable {
   // Why the last beginSlot failed; kNone when none did.
   Failure failure() const { return failure_; }
 
+  // `size` bytes of the text's storage past the text and its padding,
+  // aligned to 8, for another table: a small run's tables then lie in one
+  // short stretch of memory. nullptr when the storage refuses them. Only
+  // once the text is complete; the bytes stay valid until the next call.
+  std::byte* growTail(std::size_t size);
+
  private:
   static constexpr std::size_t kSlotRoom = kEntryWidth + kSlotPadding;
 
@@ -97,6 +103,16 @@ class EntryTable {
   int slots_ = 0;
   int startCapacity_ = 0;
   Failure failure_ = Failure::kNone;
+};
+
+// The storage of `table` past its text, as storage for another table.
+class TextTail : public TableStorage {
+ public:
+  explicit TextTail(EntryTable& table) : table_(table) {}
+  std::byte* grow(std::size_t size) override { return table_.growTail(size); }
+
+ private:
+  EntryTable& table_;
 };
 
 }  // namespace proxysort

@@ -13,12 +13,13 @@ namespace proxysort {
 // Memory for one of the run's tables, taken straight from the system as the
 // table grows, so that pages are handed out, zeroed, only when first
 // touched. Growing moves its pages where the system can (mremap on Linux)
-// instead of copying them; on Linux a large table is advised onto
-// transparent huge pages.
+// instead of copying them. On Linux it starts aligned to 2 MiB and, from
+// `hugeFrom` bytes on, is advised onto transparent huge pages.
 class TableMemory : public TableStorage {
  public:
   // `what` names the memory's use in a failure: "the entries read".
-  explicit TableMemory(std::string what) : what_(std::move(what)) {}
+  TableMemory(std::string what, std::size_t hugeFrom)
+      : what_(std::move(what)), hugeFrom_(hugeFrom) {}
   TableMemory(const TableMemory&) = delete;
   TableMemory& operator=(const TableMemory&) = delete;
   ~TableMemory() override;
@@ -30,6 +31,7 @@ class TableMemory : public TableStorage {
 
  private:
   std::string what_;
+  std::size_t hugeFrom_;
   std::byte* data_ = nullptr;
   std::size_t size_ = 0;
   Status status_;

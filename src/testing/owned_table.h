@@ -54,13 +54,14 @@ class OwnedEntryTable : private EntryStorage, public EntryTable {
 
 struct RecordStorage {
   HeapStorage recordMemory;
+  HeapStorage scratchMemory;
 };
 
 // A RecordTable that owns its storage, with room for `count` records.
 class OwnedRecordTable : private RecordStorage, public RecordTable {
  public:
   explicit OwnedRecordTable(int count = kTestRecords)
-      : RecordTable(recordMemory) {
+      : RecordTable(recordMemory, scratchMemory) {
     reserve(count);
   }
 
