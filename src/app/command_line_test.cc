@@ -373,6 +373,16 @@ const std::string kPorts =
 INSTANTIATE_TEST_SUITE_P(
     Ports, CommandLineTest,
     ::testing::Values(
+        // A port text of ten digits or more names no port, whatever its
+        // count would be modulo 2^32.
+        CommandCase{{"TenDigitPortTakenByNone"},
+                    "-p 80 - -o -",
+                    {},
+                    "192.0.2.1:4294967376\n192.0.2.2:80\n",
+                    0,
+                    "192.0.2.2:80\r\n",
+                    "",
+                    {}},
         CommandCase{{"DefaultGroupsTake8000As80"},
                     "- -o -",
                     {},

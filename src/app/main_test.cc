@@ -254,6 +254,30 @@ TEST_F(ToolTest, FailedWriteLeavesWholeLinesOnly) {
   EXPECT_EQ(stdout_.substr(stdout_.size() - 2), "\r\n");
 }
 
+// After the first input that cannot be opened, the others are only opened,
+// to be reported too: the run reads nothing more, so standard input is left
+// to whoever reads it next, and a folder among them is not reported.
+TEST_F(ToolTest, FailedInputLeavesStandardInputUnread) {
+  const std::string command =
+      "cd " + quoted(work_.string()) + " && printf '192.0.2.1:80\\n' | { " +
+      toolCommand() + " gone.txt - -o out.txt 2>" +
+      quoted((base_ / "stderr").string()) + "; cat; } >" +
+      quoted((base_ / "stdout").string());
+  std::system(command.c_str());
+  EXPECT_EQ(readFile(base_ / "stdout"), "192.0.2.1:80\n");
+  stderr_ = readFile(base_ / "stderr");
+  expectMessageAbout("gone.txt");
+  EXPECT_FALSE(fs::exists(work_ / "out.txt"));
+}
+
+TEST_F(ToolTest, FailedInputThenFolderReportsTheFirstOnly) {
+  // Windows cannot open a folder as a file: there both are reported.
+  if (windowsTool()) GTEST_SKIP() << "a folder does not open on Windows";
+  fs::create_directory(work_ / "lists");
+  EXPECT_EQ(run("gone.txt lists"), 1);
+  expectMessageAbout("gone.txt");
+}
+
 // A long list and a list that cannot be written: the one problem is shown,
 // once, and the list was read whole.
 TEST_F(ToolTest, LongListAndUnwritableListReportedOnce) {

@@ -98,6 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadListCase{{"LeadingZero"},
                     "080",
                     "'080' in the port list has a leading zero"},
+        BadListCase{{"LeadingZeroOfTwoDigits"},
+                    "08",
+                    "'08' in the port list has a leading zero"},
+        BadListCase{{"SixDigitsWhoseLastFiveArePort"},
+                    "100000",
+                    "'100000' in the port list is not a port from 1 to 65535"},
         BadListCase{
             {"Twice"}, "80,80", "'80' in the port list repeats port 80"},
         BadListCase{{"TwiceOnceWithStar"},

@@ -59,6 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         LookUpCase{{"Exact800"}, "800", kExact80, -1},
         LookUpCase{{"Exact8"}, "8", kExact80, -1},
         LookUpCase{{"ExactWrapsNot"}, "65616", {{80, false}}, -1},
+        // 4294967376 is 80 modulo 2^32: a count of ten digits must not wrap.
+        LookUpCase{{"ExactTenDigitsWrapNot"}, "4294967376", kExact80, -1},
         LookUpCase{{"ExactHighest"}, "65535", {{65535, false}}, 0},
         LookUpCase{
             {"AboveHighestByPrefix"}, "65536", {{6, true}, {65535, false}}, 0},
