@@ -8,6 +8,8 @@
 
 #include "app/port_list.h"
 #include "app/proxy_list.h"
+#include "base/port.h"
+#include "intake/entry_table.h"
 #include "platform/manual.h"
 #include "platform/path.h"
 
@@ -35,12 +37,12 @@ constexpr const char* kUsage =
     "                     begins with its digits (80* takes 80, 8000, 8081).\n"
     "                     An entry goes to the first group that takes it and\n"
     "                     is written with that group's port.\n"
-    "                     Default: 8080*,80*,3128*\n"
+    "                     Default: {ports}\n"
     "  -u, --unique       write each proxy once (default: repeats stay)\n"
     "  -l, --lenient      find the address and port anywhere in an entry:\n"
     "                     the first a.b.c.d:port (fields of up to three\n"
     "                     digits, at most 255; a port of up to five, at\n"
-    "                     most 65535), so http://1.2.3.4:8080,\n"
+    "                     most {max port}), so http://1.2.3.4:8080,\n"
     "                     user:pass@1.2.3.4:8080 and 1.2.3.4:8080:user:pass\n"
     "                     are read as 1.2.3.4:8080. Default: only digits\n"
     "                     and dots before the first colon; the port after\n"
@@ -60,15 +62,35 @@ constexpr const char* kUsage =
     "  proxysort                        incoming.txt to New_proxy_list.txt\n"
     "  proxysort -u a.txt b.txt -o all.txt    two lists, each proxy once\n"
     "  proxysort -p 1080,9999,8080 list.txt   these ports, in this order\n"
-    "  proxysort -p '8080*,80*,3128*' list.txt   the default, spelled out\n"
+    "  proxysort -p '{ports}' list.txt   the default, spelled out\n"
     "  proxysort -l -p 1080 socks.txt   socks5://1.2.3.4:1080 and such\n"
     "  cat a.txt | proxysort - -o -     as a filter\n"
     "\n"
     "Exit status: 0 the list was written; 1 a file could not be read or\n"
-    "written (every file is left as it was), the inputs held more than 99999 "
-    "entries, or the memory for the\n"
-    "tables was refused; 2 the command line was wrong.\n"
+    "written (every file is then left as it was), the memory for the entries\n"
+    "was refused, or the help or the summary could not be shown; 2 the\n"
+    "command line was wrong.\n"
+    "\n"
+    "Limits: every entry is read, as far as memory allows, up to {max text}\n"
+    "bytes of entries; an entry keeps its first {entry bytes} bytes.\n"
     "\n";
+
+// Puts `value` where `name` stands in `text`.
+void fill(std::string& text, std::string_view name, const std::string& value) {
+  for (std::size_t at; (at = text.find(name)) != std::string::npos;) {
+    text.replace(at, name.size(), value);
+  }
+}
+
+// The help: the usage text with the tool's own numbers.
+std::string help() {
+  std::string text = kUsage;
+  fill(text, "{ports}", portListText(kDefaultGroups));
+  fill(text, "{max port}", std::to_string(kMaxPort));
+  fill(text, "{max text}", std::to_string(EntryTable::kMaxTextBytes));
+  fill(text, "{entry bytes}", std::to_string(kMaxTokenBytes));
+  return text + "See " + kManual + " for the list format and the messages.\n";
+}
 
 constexpr const char* kTryHelp =
     "Try 'proxysort --help' for more information.\n";
@@ -199,8 +221,7 @@ int readFlags(std::span<const std::string> args, Options* options,
         options->verbose = true;
         break;
       case 'h':
-        *message = std::string(kUsage) + "See " + kManual +
-                   " for the list format and the messages.\n";
+        *message = help();
         return kExitSuccess;
       case kVersion:
         *message = std::string("proxysort ") + PROXYSORT_VERSION + "\n";

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/port.h"
+
 namespace proxysort {
 
 namespace {
-
-constexpr std::uint32_t kMaxPort = 65535;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -19,7 +19,9 @@ std::string problemWith(std::string_view digits) {
   if (digits.size() > 1 && digits[0] == '0') return "has a leading zero";
   std::uint32_t port = 0;
   for (const char digit : digits.substr(0, 6)) port = port * 10 + (digit - '0');
-  if (port == 0 || port > kMaxPort) return "is not a port from 1 to 65535";
+  if (port == 0 || port > kMaxPort) {
+    return "is not a port from 1 to " + std::to_string(kMaxPort);
+  }
   return "";
 }
 
@@ -45,6 +47,16 @@ bool readItem(std::string_view item, PortGroup* group, std::string* err) {
 }
 
 }  // namespace
+
+std::string portListText(std::span<const PortGroup> groups) {
+  std::string text;
+  for (const PortGroup& group : groups) {
+    if (!text.empty()) text += ',';
+    text += std::to_string(group.port);
+    if (group.anyEnding) text += '*';
+  }
+  return text;
+}
 
 bool readPortList(std::string_view list, std::vector<PortGroup>* groups,
                   std::string* err) {

@@ -1,6 +1,7 @@
 #ifndef PROXYSORT_APP_PORT_LIST_H_
 #define PROXYSORT_APP_PORT_LIST_H_
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,13 +11,16 @@
 namespace proxysort {
 
 // Reads a port list, the groups of a run in output order: items separated by
-// commas, each a port (1 to 65535, decimal, no sign, no leading zero),
+// commas, each a port (1 to kMaxPort, decimal, no sign, no leading zero),
 // followed by "*" for a group that takes every port text beginning with its
 // digits. Returns false, with `err` naming the item and what is wrong with
 // it, for an empty list or item, a port out of range or with a leading zero,
 // anything else, or a port given twice; `groups` is then unspecified.
 bool readPortList(std::string_view list, std::vector<PortGroup>* groups,
                   std::string* err);
+
+// The port list that readPortList reads as `groups`: "8080*,80*,3128*".
+std::string portListText(std::span<const PortGroup> groups);
 
 }  // namespace proxysort
 

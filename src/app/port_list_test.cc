@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/proxy_list.h"
 #include "testing/named_row.h"
 
 namespace proxysort {
@@ -110,6 +111,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "80,3128,80*",
                     "'80*' in the port list repeats port 80"}),
     RowName());
+
+// The help shows the default groups as the port list that gives them.
+TEST(PortListText, ReadsBackAsTheGroups) {
+  EXPECT_EQ(portListText(kDefaultGroups), "8080*,80*,3128*");
+  const std::vector<PortGroup> groups = {{1080, false}, {8, true}};
+  std::vector<PortGroup> read;
+  std::string err;
+  ASSERT_TRUE(readPortList(portListText(groups), &read, &err)) << err;
+  EXPECT_EQ(read, groups);
+}
 
 }  // namespace
 }  // namespace proxysort

@@ -7,7 +7,7 @@ namespace proxysort {
 
 // One output group: the entries on one port, written with ":port".
 struct PortGroup {
-  std::uint16_t port;  // 1 to 65535
+  std::uint16_t port;  // 1 to kMaxPort
   // False: the port text's leading digits must be the number `port` (80
   // takes 80, 080 and 80@x, not 8080). True: the port text need only begin
   // with `port`'s digits (80 takes 80, 8000 and 8081).

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <new>
 
+#include "base/port.h"
+
 namespace proxysort {
 
 namespace {
 
-constexpr std::uint32_t kPorts = 65536;
+constexpr std::uint32_t kPorts = kMaxPort + 1;
 constexpr std::uint32_t kAnyEnding = 1u << 31;
 // Ports have at most five digits; a longer prefix names no PORT* group.
 constexpr int kMaxPortDigits = 5;
@@ -37,7 +39,7 @@ int PortTable::groupOf(const char* port) const {
   // first five prefixes of the digit run may name one. Its digits never
   // begin with 0, so a run that does has no such prefix.
   const bool prefixes = *port != '0';
-  std::uint32_t value = 0;  // of the digit run so far, capped above 65535
+  std::uint32_t value = 0;  // of the digit run so far, capped at kPorts
   int digits = 0;
   for (std::uint32_t digit; (digit = digitAt(port)) <= 9; ++port, ++digits) {
     value = std::min(value * 10 + digit, kPorts);

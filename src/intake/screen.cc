@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/port.h"
 #include "intake/word_scan.h"
 
 namespace proxysort {
@@ -73,7 +74,7 @@ bool readAddress(const char*& at) {
 bool readAddressAndPort(const char* at, const char** port, const char** end) {
   if (!readAddress(at) || *at++ != ':') return false;
   *port = at;
-  if (!readNumber(at, 5, 65535)) return false;
+  if (!readNumber(at, 5, kMaxPort)) return false;
   *end = at;
   return true;
 }

@@ -33,7 +33,7 @@ const char* lenientPortIn(const char* text);
 // front, more fields after the port): in each slot before lastSlot, finds
 // the first IPv4 address (four fields of one to three digits, each at most
 // 255, joined by dots, not preceded by a digit or a dot) followed by ":" and
-// a port (one to five digits, at most 65535, not followed by a digit), and
+// a port (one to five digits, at most kMaxPort, not followed by a digit), and
 // leaves that text alone in the slot, "address:port" (or, where an "@"
 // followed it, with the "@" and the rest, which later stages ignore);
 // empties the slots that hold none. Returns how many slots it leaves empty,
