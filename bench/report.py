@@ -28,6 +28,16 @@ OPTIONS = ["default", "unique", "ten-files", "ports-1000", "lenient"]
 OPTION_TARGETS = {"unique": 1.02, "ten-files": 1.03, "ports-1000": 1.10,
                   "lenient": 1.05}
 OPTION_PEAK = 10
+# Large lists against the floor: at most this many times its time; the
+# time per entry of ten million at most LARGE_GROWTH times that of a
+# million; peak memory at most LARGE_PEAK_TIMES the input plus
+# LARGE_PEAK_MIB. Ten overlapping lists with -u: at most OVERLAP_UNIQUE
+# times the run without.
+LARGE = ["m1", "m10"]
+LARGE_FLOOR = 1.15
+LARGE_GROWTH = 1.10
+LARGE_PEAK_TIMES, LARGE_PEAK_MIB = 3, 8
+OVERLAP_UNIQUE = 1.02
 # No shape may cost more than this many times the ordinary list, per byte.
 SHAPE_LIMIT = 2.0
 
@@ -118,6 +128,40 @@ def option_table(work, workload):
     return checks
 
 
+def large_table(work):
+    sizes = read_table(os.path.join(work, "large"))
+    by_name = {key[0]: (int(key[1]), int(key[2]), kib)
+               for key, kib in sizes.items()}
+    print("\n| list | entries | input MiB | median ms | ns per entry "
+          "| vs floor, paired | peak MiB |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
+    checks = []
+    per_entry = {}
+    for name in LARGE:
+        entries, size, kib = by_name[name]
+        times = json.load(open(os.path.join(work, f"{name}.json")))
+        median = statistics.median(times["proxysort"])
+        per_entry[name] = median / entries
+        ratio = paired(times, "proxysort", "floor")
+        peak, mib = kib / 1024, size / 2**20
+        print(f"| {name} | {entries} | {mib:.1f} | {median * 1000:.1f} "
+              f"| {per_entry[name] * 1e9:.0f} | {show(ratio)} | {peak:.1f} |")
+        checks.append(f"{name}: {show(ratio)} the floor's time (target at "
+                      f"most {LARGE_FLOOR}x) {verdict(ratio[1] <= LARGE_FLOOR)}")
+        limit = LARGE_PEAK_TIMES * mib + LARGE_PEAK_MIB
+        checks.append(f"{name}: peak {peak:.1f} MiB (target at most "
+                      f"{limit:.1f}) {verdict(peak <= limit)}")
+    growth = per_entry["m10"] / per_entry["m1"]
+    checks.append(f"m10/m1: {growth:.2f}x the time per entry (target at most "
+                  f"{LARGE_GROWTH}x) {verdict(growth <= LARGE_GROWTH)}")
+    times = json.load(open(os.path.join(work, "overlap.json")))
+    ratio = paired(times, "unique", "all")
+    checks.append(f"ten overlapping lists: -u {show(ratio)} the run without "
+                  f"(target at most {OVERLAP_UNIQUE}x) "
+                  f"{verdict(ratio[1] <= OVERLAP_UNIQUE)}")
+    return checks
+
+
 def shape_table(work, megabytes):
     median = {}
     for shape in SHAPES:
@@ -146,6 +190,7 @@ def main():
     option_workload, workloads = sys.argv[3], sys.argv[4:]
     checks = workload_tables(work, workloads)
     checks += option_table(work, option_workload)
+    checks += large_table(work)
     checks += shape_table(work, megabytes)
     print()
     for line in checks:
