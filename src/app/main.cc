@@ -44,8 +44,8 @@ bool openFile(File& file, const std::string& name, File::Mode mode,
 // `read`. Only the default input is created when missing, so the folder
 // shows where the list goes; a named one that is missing is a mistake.
 // Each input that cannot be opened or read is reported; after the first,
-// the others are only opened, to be reported too.
-// Reading stops where the table has no room for the next entry.
+// the others are only opened, to be reported too. Reading stops where the
+// table has no room for the next entry.
 std::vector<Status> loadInputs(const Options& options, EntryTable& table,
                                std::vector<std::uint64_t>* read) {
   std::vector<Status> problems;
@@ -82,7 +82,8 @@ Status roomProblem(const EntryTable& table, const TableMemory& text,
   return text.status().ok() ? starts.status() : text.status();
 }
 
-// A failed write leaves the lines before it, whole.
+// A failed write leaves every file as it was, but standard output, which
+// keeps the whole lines written before it.
 Status writeOutput(const Options& options, EntryTable& table, int lastSlot,
                    RecordTable& records, ListCounts& counts) {
   File out;
