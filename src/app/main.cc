@@ -27,7 +27,7 @@ constexpr const char* kStandardError = "standard error";
 // these sizes on: below them small pages cost less memory (a list of 99,999
 // entries then fits two huge pages and a few small ones), and little time.
 constexpr std::size_t kLargeIndex = std::size_t{2} << 20;
-constexpr std::size_t kLargeScratch = std::size_t{1} << 20;
+constexpr std::size_t kLargeScratch = std::size_t{512} << 10;
 
 // How messages name a file: as the user gave it, or the stream it is.
 std::string labelOf(const std::string& name, const char* stream) {
@@ -85,13 +85,20 @@ Status roomProblem(const EntryTable& table, const TableMemory& text,
 // A failed write leaves every file as it was, but standard output, which
 // keeps the whole lines written before it.
 Status writeOutput(const Options& options, EntryTable& table, int lastSlot,
-                   RecordTable& records, ListCounts& counts) {
+                   RecordTable& records, const TableMemory& scratch,
+                   ListCounts& counts) {
   File out;
   if (!openFile(out, options.output, File::Mode::kReplace, kStandardOutput)) {
     return out.status();
   }
   const PortTable ports(options.groups);
-  writeProxyList(table, lastSlot, ports, options.rules, records, out, &counts);
+  if (!writeProxyList(table, lastSlot, ports, options.rules, records, out,
+                      &counts) &&
+      out.status().ok()) {
+    // No memory for the ordering, before any line: `out` goes unclosed, and
+    // its new file with it.
+    return scratch.status();
+  }
   out.close();
   return out.status();
 }
@@ -171,12 +178,11 @@ Outcome run(const Options& options) {
   TextTail tail(table);
   TableMemory scratch("the proxies found", kLargeScratch);
   RecordTable records(tail, scratch);
-  if (!records.reserve(lastSlot)) {
-    return {{text.status().ok() ? scratch.status() : text.status()}, ""};
-  }
+  if (!records.reserve(lastSlot)) return {{text.status()}, ""};
   ListCounts counts;
   Outcome outcome;
-  const Status written = writeOutput(options, table, lastSlot, records, counts);
+  const Status written =
+      writeOutput(options, table, lastSlot, records, scratch, counts);
   if (!written.ok()) outcome.problems.push_back(written);
   if (written.ok()) {
     if (options.verbose) outcome.summary = summaryOf(options, read, counts);

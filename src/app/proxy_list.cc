@@ -1,5 +1,6 @@
 #include "app/proxy_list.h"
 
+#include <algorithm>
 #include <span>
 
 #include "grouping/collect.h"
@@ -46,6 +47,13 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
   counts->repeated = 0;
   counts->written.assign(ports.size(), 0);
   const std::vector<int> start = records.gatherByGroup(ports.size());
+  // The ordering's scratch is asked for once the largest group is known: a
+  // list of many groups then takes no more than its largest needs.
+  int largest = 0;
+  for (int g = 0; g < ports.size(); ++g) {
+    largest = std::max(largest, start[g + 1] - start[g]);
+  }
+  if (!records.reserveScratch(largest)) return false;
   for (int g = 0; g < ports.size(); ++g) {
     std::span<AddressRecord> group =
         records.records().subspan(start[g], start[g + 1] - start[g]);

@@ -98,6 +98,30 @@ TEST(ProxyList, StopsWhenOutputFails) {
   EXPECT_EQ(out.str(), "1.1.1.1:8080\r\n");
 }
 
+// Without room for the ordering's scratch nothing is written: the scratch
+// is asked for, by the largest group, before the first line.
+TEST(ProxyList, WritesNothingWithoutRoomToOrder) {
+  OwnedEntryTable table;
+  HeapStorage storage;
+  HeapStorage scratch(2 * sizeof(std::uint32_t) * 2);  // two records' worth
+  RecordTable records(storage, scratch);
+  StringSource in("1.1.1.1:80 2.2.2.2:80 3.3.3.3:80 4.4.4.4:3128");
+  const int lastSlot = loadEntries(in, table);
+  ASSERT_TRUE(records.reserve(lastSlot));
+  StringSink out;
+  ListCounts counts;
+  EXPECT_FALSE(writeProxyList(table, lastSlot, PortTable(kDefaultGroups), {},
+                              records, out, &counts));
+  EXPECT_EQ(out.str(), "");
+
+  // Room for the largest group, three, is enough.
+  HeapStorage roomy(2 * sizeof(std::uint32_t) * 3);
+  RecordTable enough(storage, roomy);
+  ASSERT_TRUE(enough.reserve(lastSlot));
+  EXPECT_TRUE(writeProxyList(table, lastSlot, PortTable(kDefaultGroups), {},
+                             enough, out, &counts));
+}
+
 // Every loaded entry is counted once, by the stage that decided its fate.
 TEST(ProxyList, CountsEachEntryOnce) {
   OwnedEntryTable table;

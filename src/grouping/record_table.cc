@@ -12,14 +12,18 @@ bool RecordTable::reserve(int count) {
   std::byte* storage =
       storage_.grow(groupBytes + sizeof(AddressRecord) * records);
   if (storage == nullptr) return false;
-  std::byte* scratch =
-      scratchStorage_.grow(2 * sizeof(std::uint32_t) * records);
-  if (scratch == nullptr) return false;
   groups_ = reinterpret_cast<std::uint32_t*>(storage);
   records_ = reinterpret_cast<AddressRecord*>(storage + groupBytes);
-  scratch_ = reinterpret_cast<std::uint32_t*>(scratch);
   count_ = 0;
   capacity_ = count;
+  return true;
+}
+
+bool RecordTable::reserveScratch(int count) {
+  std::byte* scratch = scratchStorage_.grow(2 * sizeof(std::uint32_t) *
+                                            static_cast<std::size_t>(count));
+  if (scratch == nullptr) return false;
+  scratch_ = reinterpret_cast<std::uint32_t*>(scratch);
   return true;
 }
 

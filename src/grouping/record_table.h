@@ -62,8 +62,11 @@ class RecordTable {
   // record's group must be below groupCount.
   std::vector<int> gatherByGroup(int groupCount);
 
-  // Room for 2 * the records reserved, 32-bit numbers, for the ordering
-  // stage.
+  // Makes room in the scratch for ordering `count` records. Returns false,
+  // the scratch as it was, when the storage refuses; its owner knows why.
+  bool reserveScratch(int count);
+  // Room for 2 * the count last given to reserveScratch 32-bit numbers, for
+  // the ordering stage.
   std::uint32_t* scratch() { return scratch_; }
 
  private:
