@@ -110,6 +110,11 @@ Tree withoutModes(Tree tree) {
 TEST_P(OutcomeTest, LeavesEveryFileAsPromised) {
   const OutcomeCase& row = GetParam();
   if (windowsTool() && !row.windows) GTEST_SKIP() << "POSIX only";
+  // Another user may not reach an emulated build's files; the native run
+  // covers these rows.
+  if (row.unprivileged && emulated() && !windowsTool() && geteuid() == 0) {
+    GTEST_SKIP() << "the emulator would run as another user";
+  }
   makeTree(work_, row.before);
   for (const auto& [path, bytes] : row.before) {
     if (bytes != kFolder) fs::permissions(work_ / path, fs::perms(0644));
