@@ -83,6 +83,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"New_proxy_list.txt", kOld}}},
         CommandCase{
             {"ShortHelp"}, "-h", {}, "", 0, "Usage: proxysort *", "", {}},
+        // The limit is the unsigned 32-bit one, not the signed.
+        CommandCase{{"HelpNamesTheTextLimit"},
+                    "--help",
+                    {},
+                    "",
+                    0,
+                    "*up to 4294967295\nbytes of entries*",
+                    "",
+                    {}},
         CommandCase{{"VersionTouchesNothing"},
                     "--version",
                     {{"New_proxy_list.txt", kOld}},
@@ -628,6 +637,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Without -l, a run that leaves out entries that -l would write says how
 // many, with one of them; the list is the same either way.
 const std::string kLongEntry = "http://" + std::string(70, 'u') + "@1.2.3.4:80";
+// 60 bytes: the longest quoted whole.
+const std::string kQuotedWhole =
+    "http://" + std::string(42, 'u') + "@1.2.3.4:80";
 
 INSTANTIATE_TEST_SUITE_P(
     Hints, CommandLineTest,
@@ -719,6 +731,53 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     "",
                     hintLine(1, kLongEntry.substr(0, 60) + "..."),
+                    {}},
+        CommandCase{{"EntryOfExactlyTheQuotedLength"},
+                    "- -o -",
+                    {},
+                    kQuotedWhole,
+                    0,
+                    "",
+                    hintLine(1, kQuotedWhole),
+                    {}},
+        CommandCase{{"ControlBytesQuotedAsQuestionMarks"},
+                    "- -o -",
+                    {},
+                    "http://1.2.3.4:80\x1b\x7f\xc3\xa9\n",
+                    0,
+                    "",
+                    hintLine(1, "http://1.2.3.4:80????"),
+                    {}},
+        // The first in the list, though screening finds the second first.
+        CommandCase{{"FirstInListOrderQuoted"},
+                    "- -o -",
+                    {},
+                    "9.9.9.9:3128:Chile http://1.2.3.4:8080",
+                    0,
+                    "",
+                    hintLine(2, "9.9.9.9:3128:Chile"),
+                    {}},
+        // An address and two ports: the usual rule takes the last port and
+        // cannot read "1.2.3.4:80" as an address; -l reads the first.
+        CommandCase{{"TwoPortsDroppedAsUnreadable"},
+                    "-v - -o -",
+                    {},
+                    "1.2.3.4:80:8080",
+                    0,
+                    "",
+                    "proxysort: standard input: 1 entry read\n"
+                    "proxysort: written: 0 on 8080, 0 on 80, 0 on 3128\n"
+                    "proxysort: dropped: 0 not an address, 0 on another port, "
+                    "1 with an unreadable address\n" +
+                        hintLine(1, "1.2.3.4:80:8080"),
+                    {}},
+        CommandCase{{"TwoPortsLenientTakesTheFirst"},
+                    "-l - -o -",
+                    {},
+                    "1.2.3.4:80:8080",
+                    0,
+                    "1.2.3.4:80\r\n",
+                    "",
                     {}},
         CommandCase{{"AfterTheSummary"},
                     "-v - -o -",

@@ -4,6 +4,7 @@
 // the first, or where it is told.
 
 #include <cstdint>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -84,14 +85,13 @@ Status roomProblem(const EntryTable& table, const TableMemory& text,
 
 // A failed write leaves every file as it was, but standard output, which
 // keeps the whole lines written before it.
-Status writeOutput(const Options& options, EntryTable& table, int lastSlot,
-                   RecordTable& records, const TableMemory& scratch,
-                   ListCounts& counts) {
+Status writeOutput(const Options& options, const PortTable& ports,
+                   EntryTable& table, int lastSlot, RecordTable& records,
+                   const TableMemory& scratch, ListCounts& counts) {
   File out;
   if (!openFile(out, options.output, File::Mode::kReplace, kStandardOutput)) {
     return out.status();
   }
-  const PortTable ports(options.groups);
   if (!writeProxyList(table, lastSlot, ports, options.rules, records, out,
                       &counts) &&
       out.status().ok()) {
@@ -162,6 +162,11 @@ struct Outcome {
 };
 
 Outcome run(const Options& options) {
+  const PortTable ports(options.groups);
+  if (!ports.ready()) {
+    return {{Status::failure("no memory for the port groups", memoryRefused())},
+            ""};
+  }
   // The tables grow as they are filled. The records follow the text in its
   // memory, on huge pages: a small run touches one. Where each entry starts
   // takes small pages until it is large.
@@ -182,13 +187,23 @@ Outcome run(const Options& options) {
   ListCounts counts;
   Outcome outcome;
   const Status written =
-      writeOutput(options, table, lastSlot, records, scratch, counts);
+      writeOutput(options, ports, table, lastSlot, records, scratch, counts);
   if (!written.ok()) outcome.problems.push_back(written);
   if (written.ok()) {
     if (options.verbose) outcome.summary = summaryOf(options, read, counts);
     outcome.summary += lenientHint(counts);
   }
   return outcome;
+}
+
+// Memory refused outside the tables (a name, a count) ends the run as a
+// refused table does; the list's new file goes as run() unwinds.
+Outcome runGuarded(const Options& options) {
+  try {
+    return run(options);
+  } catch (const std::bad_alloc&) {
+    return {{Status::failure("no memory for the run", memoryRefused())}, ""};
+  }
 }
 
 // Shows `text`; when its stream refuses it, says so on standard error where
@@ -214,7 +229,7 @@ int runTool(std::span<const std::string> args) {
     return show(message, notice) || status != kExitSuccess ? status
                                                            : kExitFailure;
   }
-  const Outcome outcome = run(options);
+  const Outcome outcome = runGuarded(options);
   std::string text;
   for (const Status& problem : outcome.problems) {
     text += "proxysort: " + problem.message() + "\n";

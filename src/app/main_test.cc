@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,18 @@ TEST_F(ToolTest, VerboseSumsAddUp) {
   // two kinds.
   EXPECT_EQ(counts, (std::vector<long long>{14'287, 28'572, 14'286, 14'286,
                                             14'286, 14'286}));
+}
+
+// A summary that standard error refuses is a failure, as help is.
+TEST_F(ToolTest, RefusedSummaryFails) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  writeFile(in(), "192.0.2.1:80\n");
+  const std::string command = "cd " + quoted(work_.string()) + " && " +
+                              toolCommand() + " -v 2>/dev/full";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(readFile(out()), "192.0.2.1:80\r\n");
 }
 
 // The help sends a user to the manual that their platform has.
@@ -385,6 +398,57 @@ TEST_F(ToolTest, RefusedTableMemoryKeepsOldList) {
   EXPECT_EQ(messageLine(1), "") << stderr_;
   EXPECT_EQ(readTree(work_).size(), 2u) << "nothing created";
   EXPECT_EQ(readFile(out()), "old\r\n");
+
+  // Reading stops there: a later input is not even opened.
+  EXPECT_EQ(run("incoming.txt gone.txt", "ulimit -v 24576; "), 1);
+  EXPECT_EQ(
+      messageLine(0).rfind("proxysort: no memory for the entries read", 0), 0u)
+      << stderr_;
+  EXPECT_EQ(messageLine(1), "") << stderr_;
+  EXPECT_EQ(readFile(out()), "old\r\n");
+}
+
+// Memory refused at any stage, from loading to the ordering's scratch
+// after the list's new file is made: the run says so and fails, and leaves
+// the folder as it was. The limit climbs until the run succeeds, so every
+// stage's refusal is met whatever the build's own size; the failures are
+// quick, and the one success writes the whole list.
+TEST_F(ToolTest, RefusedMemoryAtEveryStageKeepsOldList) {
+  // An emulator's or a sanitizer's own memory would not fit the limits.
+  if (emulated() || kSanitized) GTEST_SKIP() << "no address space limit";
+  constexpr int kCount = 200'000;
+  writeFile(in(), numberedEntries(kCount));
+  const Tree before = {{"incoming.txt", numberedEntries(kCount)},
+                       {"New_proxy_list.txt", "old\r\n"}};
+  std::set<std::string> refused;  // what each failure said it had no room for
+  bool succeeded = false;
+  for (int limit = 512; limit <= 65536 && !succeeded; limit += 128) {
+    writeFile(out(), "old\r\n");
+    const std::string prelude = "ulimit -v " + std::to_string(limit) + "; ";
+    const int status = run("", prelude);
+    SCOPED_TRACE("ulimit -v " + std::to_string(limit) + ": " + stderr_);
+    if (status == 0) {
+      succeeded = true;
+      EXPECT_EQ(stderr_, "");
+      EXPECT_TRUE(sameLines(readFile(out()), numberedList(kCount)));
+      continue;
+    }
+    const Tree after = readTree(work_);
+    std::string names;  // the lists are too long for a diff
+    for (const auto& [name, bytes] : after) names += " " + name;
+    ASSERT_TRUE(after == before) << "the folder as it was; it holds" << names;
+    // Below some limit the program cannot even start (its libraries do not
+    // fit): the sweep begins where it speaks.
+    const std::string line = messageLine(0);
+    if (refused.empty() && line.rfind("proxysort: ", 0) != 0) continue;
+    ASSERT_EQ(status, 1);
+    ASSERT_EQ(line.rfind("proxysort: no memory for ", 0), 0u);
+    EXPECT_EQ(messageLine(1), "");
+    refused.insert(line.substr(0, line.find(':', 11)));
+  }
+  EXPECT_TRUE(succeeded);
+  EXPECT_TRUE(refused.count("proxysort: no memory for the proxies found"))
+      << "the ordering's scratch never refused";
 }
 
 // A token far longer than the tool's memory is read in passing: with 32 MiB

@@ -19,12 +19,18 @@ void countLenientOnly(const EntryTable& table, const PortTable& ports,
                       ListCounts* counts) {
   counts->lenientOnly = 0;
   counts->lenientExample.clear();
+  // Screening's finds come before collection's: the first in the list is
+  // the one of the lowest slot.
+  const LenientFind* first = nullptr;
   for (const LenientFind& find : finds) {
     const char* slot = table.slot(find.slot);
     if (ports.groupOf(slot + find.port) == PortTable::kNoGroup) continue;
-    if (counts->lenientOnly++ == 0) {
-      counts->lenientExample = find.first + std::string(slot + 1);
-    }
+    ++counts->lenientOnly;
+    if (first == nullptr || find.slot < first->slot) first = &find;
+  }
+  if (first != nullptr) {
+    counts->lenientExample =
+        first->first + std::string(table.slot(first->slot) + 1);
   }
 }
 

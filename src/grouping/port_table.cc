@@ -1,7 +1,6 @@
 #include "grouping/port_table.h"
 
 #include <algorithm>
-#include <new>
 
 #include "base/port.h"
 
@@ -24,7 +23,7 @@ PortTable::PortTable(std::span<const PortGroup> groups)
     : groups_(groups.begin(), groups.end()),
       byPort_(static_cast<std::uint32_t*>(
           std::calloc(kPorts, sizeof(std::uint32_t)))) {
-  if (byPort_ == nullptr) throw std::bad_alloc();
+  if (byPort_ == nullptr) return;
   for (std::size_t i = groups_.size(); i-- > 0;) {
     const PortGroup& group = groups_[i];
     byPort_[group.port] =

@@ -20,7 +20,12 @@ class PortTable {
   static constexpr int kNoGroup = -1;
 
   // `groups` in output order; of a port given twice only the first counts.
+  // Where its memory is refused the table is not ready(), and must not be
+  // asked.
   explicit PortTable(std::span<const PortGroup> groups);
+
+  // False when the table's memory was refused.
+  bool ready() const { return byPort_ != nullptr; }
 
   // The index of the first group that takes the port text `port` (the
   // zero-terminated text after an entry's port colon), or kNoGroup.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -188,6 +189,29 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     {{"incoming.txt", written(kInput)},
                      {"New_proxy_list.txt", withMode(0666, kList)}}},
+        // Nothing of a longer old list may survive past the new one's end.
+        OutcomeCase{
+            {"FolderNotWritableLongerOldListCut"},
+            {{"incoming.txt", "192.0.2.1:80\n"},
+             {"New_proxy_list.txt", "10.0.0.1:80\r\n10.0.0.2:80\r\n"}},
+            {{"New_proxy_list.txt", 0666}, {".", 0555}},
+            "{tool}",
+            true,
+            false,
+            0,
+            "",
+            {{"incoming.txt", written("192.0.2.1:80\n")},
+             {"New_proxy_list.txt", withMode(0666, "192.0.2.1:80\r\n")}}},
+        OutcomeCase{{"OldListKeepsSetIdBits"},
+                    {{"incoming.txt", kInput}, {"New_proxy_list.txt", kOld}},
+                    {{"New_proxy_list.txt", 06644}},
+                    "{tool}",
+                    false,
+                    false,
+                    0,
+                    "",
+                    {{"incoming.txt", written(kInput)},
+                     {"New_proxy_list.txt", withMode(06644, kList)}}},
         OutcomeCase{{"ReadOnlyListNotReplaced"},
                     {{"incoming.txt", kInput}, {"New_proxy_list.txt", kOld}},
                     {{"New_proxy_list.txt", 0444}, {".", 0777}},
@@ -276,10 +300,33 @@ TEST_F(ToolTest, LinkedListStaysLink) {
                                    {"New_proxy_list.txt", kList}}));
 }
 
+// The old list's owner and group go to the new list. Only root may give a
+// file away, so this runs only where the tests run as root (as in CI).
+TEST_F(ToolTest, OldListKeepsItsOwner) {
+  if (windowsTool() || geteuid() != 0) GTEST_SKIP() << "needs root";
+  writeFile(in(), kInput);
+  writeFile(out(), kOld);
+  ASSERT_EQ(chown(out().c_str(), 65534, 65534), 0);
+  EXPECT_EQ(run(), 0) << stderr_;
+  struct stat st;
+  ASSERT_EQ(stat(out().c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(readFile(out()), kList);
+}
+
 // A run ended by a signal while it writes its list leaves the old list whole
 // and removes its new file.
-TEST_F(ToolTest, TerminatedRunKeepsOldList) {
+struct SignalCase : NamedRow {
+  int signal;
+};
+
+class TerminatedRunTest : public ToolTest,
+                          public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(TerminatedRunTest, KeepsOldList) {
   if (emulated()) GTEST_SKIP() << "the signal would reach the emulator";
+  const int signal = GetParam().signal;
   // Long enough to write that the new file is seen while it is written.
   writeFile(in(), numberedEntries(99'999));
   writeFile(out(), kOld);
@@ -288,6 +335,11 @@ TEST_F(ToolTest, TerminatedRunKeepsOldList) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      // As a user's terminal would deliver it, whatever this process
+      // ignores; and no core file in the folder.
+      ::signal(signal, SIG_DFL);
+      const struct rlimit noCore {};
+      setrlimit(RLIMIT_CORE, &noCore);
       if (chdir(work_.c_str()) != 0) _exit(127);
       execl(PROXYSORT_BINARY, PROXYSORT_BINARY, static_cast<char*>(nullptr));
       _exit(127);
@@ -298,11 +350,12 @@ TEST_F(ToolTest, TerminatedRunKeepsOldList) {
     while (waitpid(child, &status, WNOHANG) == 0) {
       if (!fs::exists(staged)) continue;
       kill(child, SIGSTOP);
-      kill(child, SIGTERM);
+      kill(child, signal);
       kill(child, SIGCONT);
       waitpid(child, &status, 0);
       caught = true;
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+          << "status " << status;
     }
     if (!caught) writeFile(out(), kOld);  // it finished first: again
   }
@@ -316,6 +369,13 @@ TEST_F(ToolTest, TerminatedRunKeepsOldList) {
   EXPECT_EQ(names,
             (std::vector<std::string>{"New_proxy_list.txt", "incoming.txt"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminatedRunTest,
+                         ::testing::Values(SignalCase{{"Hangup"}, SIGHUP},
+                                           SignalCase{{"Interrupt"}, SIGINT},
+                                           SignalCase{{"BrokenPipe"}, SIGPIPE},
+                                           SignalCase{{"Terminate"}, SIGTERM}),
+                         RowName());
 
 // Standard input ends once: named again after its end mark it holds nothing,
 // however much followed the mark.

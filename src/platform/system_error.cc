@@ -31,9 +31,16 @@ std::string lastSystemError() {
   return narrowed(reason);
 }
 
+std::string memoryRefused() {
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return lastSystemError();
+}
+
 #else
 
 std::string lastSystemError() { return std::generic_category().message(errno); }
+
+std::string memoryRefused() { return std::generic_category().message(ENOMEM); }
 
 #endif
 

@@ -10,6 +10,10 @@ namespace proxysort {
 // text of GetLastError's code, in the system's language.
 std::string lastSystemError();
 
+// The system's own words for memory refused ("Cannot allocate memory"), for
+// a refusal that left no reason of its own behind.
+std::string memoryRefused();
+
 }  // namespace proxysort
 
 #endif  // PROXYSORT_PLATFORM_SYSTEM_ERROR_H_
