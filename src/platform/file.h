@@ -23,7 +23,10 @@ class File : public ByteSource, public ByteSink {
     kReadOrCreate,  // for reading; a missing file is created empty first
     // For writing. A regular file, or a new one, is written under a new
     // name beside it ("NAME.proxysort-PID") and takes its place at close();
-    // anything else (a device, a FIFO) is written directly.
+    // where the folder refuses a new file or the new name, the file is
+    // written in place, emptied at the first write or at close(). Anything
+    // else (a device, a FIFO) is written directly, standard output's own
+    // file (/dev/stdout) as standard output.
     kReplace,
   };
 
@@ -35,7 +38,8 @@ class File : public ByteSource, public ByteSink {
 
   // Opens the file `name` (UTF-8), labelled by that name; false, with
   // status() saying why, when it cannot. kReplace follows a symbolic link to
-  // the file it names, and fails on a file the user may not write.
+  // the file it names, existing or not (the link stays), and fails on a file
+  // the user may not write, and on a loop of links.
   bool open(const std::string& name, Mode mode);
   // Takes standard input (kRead) or standard output (kReplace), labelled
   // `label`; false, with status() saying why, when there is none.
@@ -51,8 +55,8 @@ class File : public ByteSource, public ByteSink {
   std::size_t read(char* buffer, std::size_t size) override;
   // Writes all of `bytes` or, failing, cuts the file back to where this
   // write began, so that it holds only whole writes. What this run did not
-  // write is never cut: standard output is cut back no further than where
-  // the run's first byte went, and not at all where that cannot be known.
+  // write is never cut: standard output is cut back only where the run's
+  // first byte went at its end, and no further than that.
   bool write(std::string_view bytes) override;
 
  private:
@@ -60,6 +64,7 @@ class File : public ByteSource, public ByteSink {
 
   std::intptr_t file_ = -1;  // a descriptor, or a Windows handle
   bool standard_ = false;
+  bool emptyFirst_ = false;  // written in place: emptied at the first write
   std::string label_;
   std::string staged_;       // the new file, until close() puts it in place
   std::string target_;       // the name it then takes

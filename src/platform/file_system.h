@@ -1,0 +1,68 @@
+#ifndef PROXYSORT_PLATFORM_FILE_SYSTEM_H_
+#define PROXYSORT_PLATFORM_FILE_SYSTEM_H_
+
+// The system's side of File, one source a system (file_posix.cc,
+// file_windows.cc). Each call that fails leaves its reason for
+// lastSystemError.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace proxysort {
+
+// A descriptor, or a Windows handle; kNoFile for none.
+inline constexpr std::intptr_t kNoFile = -1;
+
+// Where a list named for writing goes.
+struct Replacement {
+  std::intptr_t file = kNoFile;
+  // A new file beside the list that takes its name once whole; empty where
+  // the list is written directly (a device, a FIFO) or in place.
+  std::string staged;
+  std::string target;  // the file that the new one replaces
+  // Written in place: the old bytes stay until the first write, or close.
+  bool emptyFirst = false;
+  // The name is standard output's own file (/dev/stdout): written as that.
+  bool standardOutput = false;
+};
+
+// Opens `name` for reading; `create` makes a missing file, empty.
+std::intptr_t openForReading(const std::string& name, bool create);
+
+// Decides how the list `name` is written and opens what it is written to.
+// False, nothing made and the old list as it was, when that cannot be done.
+// While the new file exists, a signal or console event that ends the run
+// removes it first.
+bool openReplacement(const std::string& name, Replacement* replacement);
+
+// Standard input, or standard output; kNoFile when there is none.
+std::intptr_t standardFile(bool output);
+
+// Where the next byte written to standard output goes, when a failed write
+// may cut the file back to there without losing bytes this run did not
+// write; -1 when nothing may be cut.
+std::int64_t cutPoint(std::intptr_t file);
+
+// As POSIX read and write: the bytes moved, or -1.
+long long readFile(std::intptr_t file, char* buffer, std::size_t size);
+long long writeFile(std::intptr_t file, const char* bytes, std::size_t size);
+// Whether the last failed call was interrupted and may be tried again.
+bool interrupted();
+// Cuts the file to `size` bytes; false when the system refuses.
+bool cutFile(std::intptr_t file, std::uint64_t size);
+// Makes the bytes written reach the disk: a power cut then cannot lose them.
+bool syncFile(std::intptr_t file);
+bool closeFile(std::intptr_t file);
+
+// Gives the closed new file `staged` the name `target`, lasting through a
+// power cut. Where the system refuses the new name but `target` may be
+// written, its bytes are copied over `target` instead. The new file is gone
+// after, either way; false when `target` did not get the list.
+bool putInPlace(const std::string& staged, const std::string& target);
+// Removes the new file of a run that fails.
+void dropStaged(const std::string& staged);
+
+}  // namespace proxysort
+
+#endif  // PROXYSORT_PLATFORM_FILE_SYSTEM_H_
