@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -409,22 +410,41 @@ TEST_F(ToolTest, RefusedTableMemoryKeepsOldList) {
 }
 
 // Memory refused at any stage, from loading to the ordering's scratch
-// after the list's new file is made: the run says so and fails, and leaves
-// the folder as it was. The limit climbs until the run succeeds, so every
-// stage's refusal is met whatever the build's own size; the failures are
-// quick, and the one success writes the whole list.
-TEST_F(ToolTest, RefusedMemoryAtEveryStageKeepsOldList) {
+// after the list's file is opened: the run says so and fails, and leaves
+// the folder as it was, whether the list is replaced by a new file or, in a
+// folder the user may not add to, written in place. The limit climbs until
+// the run succeeds, so every stage's refusal is met whatever the build's own
+// size; the failures are quick, and the one success writes the whole list.
+struct RefusedMemoryCase : NamedRow {
+  bool inPlace;  // folder 0555, list 0666, run as user 65534 when root
+};
+
+class RefusedMemoryTest
+    : public ToolTest,
+      public ::testing::WithParamInterface<RefusedMemoryCase> {};
+
+TEST_P(RefusedMemoryTest, KeepsOldList) {
   // An emulator's or a sanitizer's own memory would not fit the limits.
   if (emulated() || kSanitized) GTEST_SKIP() << "no address space limit";
+  const bool inPlace = GetParam().inPlace;
   constexpr int kCount = 200'000;
   writeFile(in(), numberedEntries(kCount));
-  const Tree before = {{"incoming.txt", numberedEntries(kCount)},
-                       {"New_proxy_list.txt", "old\r\n"}};
+  writeFile(out(), "old\r\n");
+  const Tree before = readTree(work_);
+  std::string user;
+  if (inPlace) {
+    fs::permissions(out(), fs::perms(0666));
+    fs::permissions(work_, fs::perms(0555));
+    if (geteuid() == 0) {
+      fs::permissions(base_, fs::perms(0755));
+      user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+  }
   std::set<std::string> refused;  // what each failure said it had no room for
   bool succeeded = false;
   for (int limit = 512; limit <= 65536 && !succeeded; limit += 128) {
-    writeFile(out(), "old\r\n");
-    const std::string prelude = "ulimit -v " + std::to_string(limit) + "; ";
+    const std::string prelude =
+        "ulimit -v " + std::to_string(limit) + "; " + user;
     const int status = run("", prelude);
     SCOPED_TRACE("ulimit -v " + std::to_string(limit) + ": " + stderr_);
     if (status == 0) {
@@ -446,10 +466,17 @@ TEST_F(ToolTest, RefusedMemoryAtEveryStageKeepsOldList) {
     EXPECT_EQ(messageLine(1), "");
     refused.insert(line.substr(0, line.find(':', 11)));
   }
+  fs::permissions(work_, fs::perms::owner_all);
   EXPECT_TRUE(succeeded);
   EXPECT_TRUE(refused.count("proxysort: no memory for the proxies found"))
       << "the ordering's scratch never refused";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, RefusedMemoryTest,
+    ::testing::Values(RefusedMemoryCase{{"NewFile"}, false},
+                      RefusedMemoryCase{{"InPlace"}, true}),
+    RowName());
 
 // A token far longer than the tool's memory is read in passing: with 32 MiB
 // of address space, the tool takes a 64 MiB token. (Peak memory

@@ -60,6 +60,9 @@ const std::string kOld = "192.0.2.1:80\r\n";
 const std::string kLimit = "trap '' XFSZ; ulimit -f 1; ";
 constexpr std::size_t kLimitBytes = 512;
 const std::string kLog(920, '#');
+const std::string kLong(4000, '#');
+// 250 bytes: the new file's name, with ".proxysort-PID" after it, is cut.
+const std::string kLongName = std::string(246, 'n') + ".txt";
 
 struct OutcomeCase : NamedRow {
   Tree before;  // file: its bytes; all files 0644 unless in modes
@@ -273,6 +276,76 @@ INSTANTIATE_TEST_SUITE_P(
             {{"incoming.txt", written(kInput)},
              {"log.txt",
               written(kLog + wholeLinesWithin(kList, 1536 - kLog.size()))}}},
+        // The size limit's signal as the system sets it: the write fails.
+        OutcomeCase{{"SizeLimitWithItsSignalOldListKept"},
+                    {{"incoming.txt", kInput}, {"New_proxy_list.txt", kOld}},
+                    {},
+                    "ulimit -f 1; {tool}",
+                    false,
+                    false,
+                    1,
+                    "proxysort: New_proxy_list.txt: File too large\n",
+                    {{"incoming.txt", written(kInput)},
+                     {"New_proxy_list.txt", written(kOld)}}},
+        OutcomeCase{
+            {"SizeLimitWithItsSignalAppended"},
+            {{"incoming.txt", kInput}, {"log.txt", kLog}},
+            {},
+            "ulimit -f 3; {tool} -o - >>log.txt",
+            false,
+            false,
+            1,
+            "proxysort: standard output: File too large\n",
+            {{"incoming.txt", written(kInput)},
+             {"log.txt",
+              written(kLog + wholeLinesWithin(kList, 1536 - kLog.size()))}}},
+        // A list whose name is near the longest: the new file's name is cut
+        // short, and the old list is kept when the new one fails.
+        OutcomeCase{
+            {"LongestNameOldListKept"},
+            {{"incoming.txt", kInput}, {kLongName, kOld}},
+            {},
+            kLimit + "{tool} -o " + kLongName,
+            false,
+            false,
+            1,
+            "proxysort: " + kLongName + ": File too large\n",
+            {{"incoming.txt", written(kInput)}, {kLongName, written(kOld)}}},
+        OutcomeCase{
+            {"LongestNameReplaced"},
+            {{"incoming.txt", kInput}, {kLongName, kOld}},
+            {},
+            "{tool} -o " + kLongName,
+            false,
+            false,
+            0,
+            "",
+            {{"incoming.txt", written(kInput)}, {kLongName, written(kList)}}},
+        // Standard output named by its own name is written as standard
+        // output, appended, not replaced.
+        OutcomeCase{{"DevStdoutAppendedNotReplaced"},
+                    {{"incoming.txt", kInput}, {"log.txt", kLog}},
+                    {},
+                    "{tool} -o /dev/stdout >>log.txt",
+                    false,
+                    false,
+                    0,
+                    "",
+                    {{"incoming.txt", written(kInput)},
+                     {"log.txt", written(kLog + kList)}}},
+        // Opened read-write at its start: the bytes past the run's last line
+        // are not the run's, and stay.
+        OutcomeCase{
+            {"ReadWriteStandardOutputNotCut"},
+            {{"incoming.txt", kInput}, {"out.txt", kLong}},
+            {},
+            "trap '' XFSZ; ulimit -f 3; {tool} -o - 1<>out.txt",
+            false,
+            false,
+            1,
+            "proxysort: standard output: *\n",
+            {{"incoming.txt", written(kInput)},
+             {"out.txt", written(kList.substr(0, 1536) + kLong.substr(1536))}}},
         OutcomeCase{
             {"SizeLimitAfterHeader"},
             {{"incoming.txt", kInput}},
@@ -370,12 +443,114 @@ TEST_P(TerminatedRunTest, KeepsOldList) {
             (std::vector<std::string>{"New_proxy_list.txt", "incoming.txt"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminatedRunTest,
-                         ::testing::Values(SignalCase{{"Hangup"}, SIGHUP},
-                                           SignalCase{{"Interrupt"}, SIGINT},
-                                           SignalCase{{"BrokenPipe"}, SIGPIPE},
-                                           SignalCase{{"Terminate"}, SIGTERM}),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Signals, TerminatedRunTest,
+    ::testing::Values(
+        SignalCase{{"Hangup"}, SIGHUP}, SignalCase{{"Interrupt"}, SIGINT},
+        SignalCase{{"Quit"}, SIGQUIT}, SignalCase{{"BrokenPipe"}, SIGPIPE},
+        SignalCase{{"Alarm"}, SIGALRM}, SignalCase{{"Terminate"}, SIGTERM},
+        SignalCase{{"User1"}, SIGUSR1}, SignalCase{{"User2"}, SIGUSR2},
+        SignalCase{{"CpuLimit"}, SIGXCPU},
+        SignalCase{{"VirtualAlarm"}, SIGVTALRM},
+        SignalCase{{"Profiling"}, SIGPROF}),
+    RowName());
+
+// A FIFO named as the list: the run waits for a reader, and a signal still
+// ends it meanwhile.
+TEST_F(ToolTest, WaitingForAFifoEndsBySignal) {
+  if (emulated()) GTEST_SKIP() << "the signal would reach the emulator";
+  writeFile(in(), kInput);
+  ASSERT_EQ(mkfifo((work_ / "list.fifo").c_str(), 0644), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGTERM, SIG_DFL);
+    if (chdir(work_.c_str()) != 0) _exit(127);
+    execl(PROXYSORT_BINARY, PROXYSORT_BINARY, "-o", "list.fifo",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  usleep(200'000);  // into the open that waits
+  kill(child, SIGTERM);
+  int status = 0;
+  for (int wait = 0; wait < 300 && waitpid(child, &status, WNOHANG) == 0;
+       ++wait) {
+    usleep(10'000);
+  }
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "SIGTERM did not end the run within 3 s";
+  }
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+}
+
+// A link to nothing: the list is made where it leads, and the link stays.
+TEST_F(ToolTest, LinkToNothingStaysLink) {
+  makeTree(work_, {{"incoming.txt", kInput}, {"lists", kFolder}});
+  fs::create_symlink("lists/new.txt", out());
+  EXPECT_EQ(run(), 0) << stderr_;
+  EXPECT_EQ(fs::read_symlink(out()), "lists/new.txt");
+  EXPECT_EQ(readTree(work_), (Tree{{"incoming.txt", kInput},
+                                   {"lists", kFolder},
+                                   {"lists/new.txt", kList},
+                                   {"New_proxy_list.txt", kList}}));
+}
+
+TEST_F(ToolTest, LinkLoopFailsAndChangesNothing) {
+  writeFile(in(), kInput);
+  fs::create_symlink("New_proxy_list.txt", out());
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(messageLine(0),
+            "proxysort: New_proxy_list.txt: Too many levels of symbolic links");
+  EXPECT_EQ(fs::read_symlink(out()), "New_proxy_list.txt");
+  EXPECT_EQ(std::distance(fs::directory_iterator(work_), {}), 2);
+}
+
+// In a sticky folder, a list of another user's that this user may write:
+// the new file could not take its name, so the list is written in place,
+// still its owner's. Needs root to play both users, as in CI.
+TEST_F(ToolTest, StickyFolderListOfAnotherWrittenInPlace) {
+  if (emulated() || geteuid() != 0) GTEST_SKIP() << "needs root";
+  fs::permissions(base_, fs::perms(0755));
+  writeFile(in(), kInput);
+  writeFile(out(), kOld);
+  ASSERT_EQ(chmod(work_.c_str(), 01777), 0);
+  ASSERT_EQ(chown(out().c_str(), 65533, 65533), 0);
+  ASSERT_EQ(chmod(out().c_str(), 0666), 0);
+  const int status =
+      run("", "setpriv --reuid=65534 --regid=65534 --clear-groups ");
+  fs::permissions(work_, fs::perms::owner_all);
+  EXPECT_EQ(status, 0) << stderr_;
+  EXPECT_EQ(readFile(out()), kList);
+  struct stat st;
+  ASSERT_EQ(stat(out().c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65533u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(work_), {}), 2);
+}
+
+// A list mounted on its own, as a container's single-file volume: the
+// rename is refused after the list is written, so it is written in place.
+TEST_F(ToolTest, ListMountedOnItsOwnWrittenInPlace) {
+  if (emulated() || geteuid() != 0 ||
+      std::system("unshare -m true 2>/dev/null") != 0) {
+    GTEST_SKIP() << "no mount namespace here";
+  }
+  writeFile(in(), kInput);
+  writeFile(out(), kOld);
+  writeFile(base_ / "volume.txt", kOld);
+  const std::string prelude = "mount --bind " +
+                              quoted((base_ / "volume.txt").string()) + " " +
+                              quoted(out().string()) + " && ";
+  const std::string command =
+      "unshare -m sh -c " +
+      quoted("cd " + work_.string() + " && " + prelude + toolCommand()) +
+      " 2>" + quoted((base_ / "stderr").string());
+  const int status = std::system(command.c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(base_ / "stderr");
+  EXPECT_EQ(readFile(base_ / "volume.txt"), kList);
+  EXPECT_EQ(std::distance(fs::directory_iterator(work_), {}), 2);
+}
 
 // Standard input ends once: named again after its end mark it holds nothing,
 // however much followed the mark.
