@@ -529,6 +529,32 @@ TEST_F(ToolTest, StickyFolderListOfAnotherWrittenInPlace) {
   EXPECT_EQ(std::distance(fs::directory_iterator(work_), {}), 2);
 }
 
+// A folder with no free inode: the new file cannot be made, so the run
+// fails, the old list whole (it is not written in place, which would cut
+// it where the disk fills).
+TEST_F(ToolTest, NoFreeInodeKeepsOldList) {
+  if (emulated() || geteuid() != 0 ||
+      std::system("unshare -m true 2>/dev/null") != 0) {
+    GTEST_SKIP() << "no mount namespace here";
+  }
+  makeTree(work_, {{"incoming.txt", kInput}, {"full", kFolder}});
+  const std::string script =
+      "cd " + quoted(work_.string()) +
+      " && mount -t tmpfs -o size=64k,nr_inodes=3 none full"
+      " && printf old >full/list.txt"
+      " && { i=0; while touch full/f$i 2>/dev/null; do i=$((i+1)); done; }; " +
+      toolCommand() +
+      " -o full/list.txt 2>../stderr; echo $? >../status;"
+      " cat full/list.txt >../after; ls full >../names";
+  writeFile(base_ / "script", script);
+  std::system(("unshare -m sh " + quoted((base_ / "script").string())).c_str());
+  EXPECT_EQ(readFile(base_ / "status"), "1\n");
+  EXPECT_EQ(readFile(base_ / "stderr"),
+            "proxysort: full/list.txt: No space left on device\n");
+  EXPECT_EQ(readFile(base_ / "after"), "old");
+  EXPECT_EQ(readFile(base_ / "names"), "f0\nlist.txt\n");
+}
+
 // A list mounted on its own, as a container's single-file volume: the
 // rename is refused after the list is written, so it is written in place.
 TEST_F(ToolTest, ListMountedOnItsOwnWrittenInPlace) {
@@ -542,10 +568,11 @@ TEST_F(ToolTest, ListMountedOnItsOwnWrittenInPlace) {
   const std::string prelude = "mount --bind " +
                               quoted((base_ / "volume.txt").string()) + " " +
                               quoted(out().string()) + " && ";
-  const std::string command =
-      "unshare -m sh -c " +
-      quoted("cd " + work_.string() + " && " + prelude + toolCommand()) +
-      " 2>" + quoted((base_ / "stderr").string());
+  writeFile(base_ / "script",
+            "cd " + quoted(work_.string()) + " && " + prelude + toolCommand());
+  const std::string command = "unshare -m sh " +
+                              quoted((base_ / "script").string()) + " 2>" +
+                              quoted((base_ / "stderr").string());
   const int status = std::system(command.c_str());
   EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(base_ / "stderr");
   EXPECT_EQ(readFile(base_ / "volume.txt"), kList);
