@@ -487,6 +487,8 @@ TEST_F(ToolTest, WaitingForAFifoEndsBySignal) {
 
 // A link to nothing: the list is made where it leads, and the link stays.
 TEST_F(ToolTest, LinkToNothingStaysLink) {
+  // Wine shows a POSIX link to nothing as no file at all.
+  if (windowsTool()) GTEST_SKIP() << "POSIX links only";
   makeTree(work_, {{"incoming.txt", kInput}, {"lists", kFolder}});
   fs::create_symlink("lists/new.txt", out());
   EXPECT_EQ(run(), 0) << stderr_;
@@ -498,6 +500,7 @@ TEST_F(ToolTest, LinkToNothingStaysLink) {
 }
 
 TEST_F(ToolTest, LinkLoopFailsAndChangesNothing) {
+  if (windowsTool()) GTEST_SKIP() << "POSIX links only";
   writeFile(in(), kInput);
   fs::create_symlink("New_proxy_list.txt", out());
   EXPECT_EQ(run(), 1);
