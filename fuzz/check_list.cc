@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -211,34 +212,47 @@ std::string withoutRepeats(const std::string& lines) {
   return kept;
 }
 
-// Read alone, behind a UTF-8 mark so that it is read as it stands: whether
-// `token` gives a line.
-bool writesAlone(std::string_view token, const PortTable& ports,
-                 const ListRules& rules) {
-  return !sortList("\xEF\xBB\xBF" + std::string(token), ports, rules).empty();
+// The lines of `list`, each with how many times it is there.
+std::map<std::string, int> linesOf(const std::string& list) {
+  std::map<std::string, int> lines;
+  for (std::size_t start = 0; start < list.size();) {
+    const std::size_t end = list.find('\n', start) + 1;
+    ++lines[list.substr(start, end - start)];
+    start = end;
+  }
+  return lines;
 }
 
-// Each token is read on its own, both ways: the hint must count exactly the
-// entries that the lenient rule writes and the usual one leaves out.
-// Inputs of many tokens are passed over, to keep the fuzzer fast.
-constexpr std::size_t kMaxHintTokens = 512;
+// How many lines of `some` are not in `other`, copies counted.
+int surplus(const std::map<std::string, int>& some,
+            const std::map<std::string, int>& other) {
+  int count = 0;
+  for (const auto& [line, copies] : some) {
+    const auto found = other.find(line);
+    const int theirs = found == other.end() ? 0 : found->second;
+    if (copies > theirs) count += copies - theirs;
+  }
+  return count;
+}
 
-std::string checkHint(const std::vector<std::string_view>& tokens,
+// The hint must count exactly the lines by which the run with the lenient
+// rule differs, either way.
+std::string checkHint(std::string_view input, const std::string& output,
                       const PortTable& ports, const RunChoice& choice,
-                      int hinted) {
-  if (choice.rules.lenient || tokens.size() > kMaxHintTokens) return "";
+                      const ListCounts& counts) {
+  if (choice.rules.lenient) return "";
   ListRules lenient = choice.rules;
   lenient.lenient = true;
-  int onlyLenient = 0;
-  for (std::string_view token : tokens) {
-    if (writesAlone(token, ports, lenient) &&
-        !writesAlone(token, ports, choice.rules)) {
-      ++onlyLenient;
-    }
+  const auto usual = linesOf(output);
+  const auto other = linesOf(sortList(input, ports, lenient));
+  const int added = surplus(other, usual);
+  const int dropped = surplus(usual, other);
+  if (added == counts.lenientAdded && dropped == counts.lenientDropped) {
+    return "";
   }
-  if (onlyLenient == hinted) return "";
-  return "hint counts " + std::to_string(hinted) + ", -l adds " +
-         std::to_string(onlyLenient);
+  return "hint counts " + std::to_string(counts.lenientAdded) + " and " +
+         std::to_string(counts.lenientDropped) + ", -l adds " +
+         std::to_string(added) + " and leaves out " + std::to_string(dropped);
 }
 
 }  // namespace
@@ -257,6 +271,10 @@ std::string checkProxyList(std::string_view input) {
       sortList(output, ports, choice.rules) != output) {
     return "own output does not come back";
   }
+  if (std::string broken = checkHint(input, output, ports, choice, counts);
+      !broken.empty()) {
+    return broken;
+  }
   if (choice.rules.unique) {
     ListRules all = choice.rules;
     all.unique = false;
@@ -268,10 +286,7 @@ std::string checkProxyList(std::string_view input) {
   const std::string text = decoded(input);
   if (text.find('\x1a') != std::string::npos) return "";
   std::vector<std::string_view> tokens = splitTokens(text);
-  if (std::string broken = checkHint(tokens, ports, choice, counts.lenientOnly);
-      !broken.empty()) {
-    return broken;
-  }
+
   std::reverse(tokens.begin(), tokens.end());
   // Behind a UTF-8 mark, which is skipped, the text is read as it stands,
   // whatever its first token begins with.

@@ -95,8 +95,12 @@ Status writeOutput(const Options& options, const PortTable& ports,
   if (!writeProxyList(table, lastSlot, ports, options.rules, records, out,
                       &counts) &&
       out.status().ok()) {
-    // No memory for the ordering, before any line: `out` goes unclosed, and
-    // its new file with it.
+    // No memory for the ordering or the hint's count, before any line:
+    // `out` goes unclosed, and its new file with it.
+    if (!counts.hintComplete) {
+      return Status::failure("no memory for the entries that -l reads",
+                             memoryRefused());
+    }
     return scratch.status();
   }
   out.close();
@@ -145,15 +149,21 @@ std::string quotable(const std::string& entry) {
   return "'" + text + (entry.size() > kExampleBytes ? "...'" : "'");
 }
 
-// Without -l: the entries left out that -l would have written.
+// Without -l: the lines -l would add, and those it would leave out.
 std::string lenientHint(const ListCounts& counts) {
-  if (counts.lenientOnly == 0) return "";
-  const bool one = counts.lenientOnly == 1;
-  return "proxysort: " + std::to_string(counts.lenientOnly) +
-         (one ? " entry holds" : " entries hold") +
-         " an address in another shape, such as " +
-         quotable(counts.lenientExample) + "; -l reads " +
-         (one ? "it\n" : "them\n");
+  if (counts.lenientAdded == 0) return "";
+  const bool one = counts.lenientAdded == 1;
+  std::string text = "proxysort: " + std::to_string(counts.lenientAdded) +
+                     (one ? " entry holds" : " entries hold") +
+                     " an address in another shape, such as " +
+                     quotable(counts.lenientExample) + "; -l reads " +
+                     (one ? "it" : "them");
+  if (counts.lenientDropped > 0) {
+    text += ", but leaves out " + std::to_string(counts.lenientDropped) +
+            (counts.lenientDropped == 1 ? " that is" : " that are") +
+            " written now";
+  }
+  return text + "\n";
 }
 
 struct Outcome {

@@ -4,44 +4,19 @@
 #include <span>
 
 #include "grouping/collect.h"
+#include "grouping/lenient_tally.h"
 #include "grouping/order.h"
 #include "intake/screen.h"
 #include "output/writer.h"
 
 namespace proxysort {
 
-namespace {
-
-// Of the entries left out that the lenient rule reads, counts those whose
-// port a group takes, and keeps the first as it was written.
-void countLenientOnly(const EntryTable& table, const PortTable& ports,
-                      const std::vector<LenientFind>& finds,
-                      ListCounts* counts) {
-  counts->lenientOnly = 0;
-  counts->lenientExample.clear();
-  // Screening's finds come before collection's: the first in the list is
-  // the one of the lowest slot.
-  const LenientFind* first = nullptr;
-  for (const LenientFind& find : finds) {
-    const char* slot = table.slot(find.slot);
-    if (ports.groupOf(slot + find.port) == PortTable::kNoGroup) continue;
-    ++counts->lenientOnly;
-    if (first == nullptr || find.slot < first->slot) first = &find;
-  }
-  if (first != nullptr) {
-    counts->lenientExample =
-        first->first + std::string(table.slot(first->slot) + 1);
-  }
-}
-
-}  // namespace
-
 bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
                     const ListRules& rules, RecordTable& records, ByteSink& out,
                     ListCounts* counts) {
-  // Only the usual rule looks for what the lenient one would read.
-  std::vector<LenientFind> finds;
-  std::vector<LenientFind>* const hint = rules.lenient ? nullptr : &finds;
+  // Only the usual rule counts what the lenient one would change.
+  LenientTally tally(ports);
+  LenientTally* const hint = rules.lenient ? nullptr : &tally;
   counts->notAddress = rules.lenient ? screenEntriesLeniently(table, lastSlot)
                                      : screenEntries(table, lastSlot, hint);
   records.clear();
@@ -49,9 +24,11 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
       collectEntries(table, lastSlot, ports, records, hint);
   counts->otherPort = collected.otherPort;
   counts->unreadable = collected.unreadable;
-  countLenientOnly(table, ports, finds, counts);
   counts->repeated = 0;
   counts->written.assign(ports.size(), 0);
+  counts->hintComplete = tally.complete();
+  if (!counts->hintComplete) return false;
+  tally.finishEntries();
   const std::vector<int> start = records.gatherByGroup(ports.size());
   // The ordering's scratch is asked for once the largest group is known: a
   // list of many groups then takes no more than its largest needs.
@@ -64,6 +41,7 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
     std::span<AddressRecord> group =
         records.records().subspan(start[g], start[g + 1] - start[g]);
     orderGroup(group, records.scratch());
+    if (hint != nullptr) hint->countGroup(g, group, rules.unique);
     if (rules.unique) {
       const int kept = dropRepeats(group);
       counts->repeated += static_cast<int>(group.size()) - kept;
@@ -72,6 +50,9 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
     counts->written[g] = static_cast<int>(group.size());
     if (!writeGroup(out, group, ports.group(g).port)) return false;
   }
+  counts->lenientAdded = tally.added();
+  counts->lenientDropped = tally.dropped();
+  counts->lenientExample = tally.example(table);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "intake/lenient.h"
 #include "intake/word_scan.h"
 
 namespace proxysort {
@@ -89,7 +90,7 @@ bool readAddressBefore(const char* at, const char* end, AddressRecord& record) {
 
 CollectCounts collectEntries(const EntryTable& table, int lastSlot,
                              const PortTable& ports, RecordTable& records,
-                             std::vector<LenientFind>* finds) {
+                             LenientTally* tally) {
   CollectCounts counts;
   for (int i = 0; i <= lastSlot; ++i) {
     const char* slot = table.slot(i);
@@ -104,17 +105,17 @@ CollectCounts collectEntries(const EntryTable& table, int lastSlot,
       ++counts.otherPort;
     } else if (readAddressBefore(slot, colon, record)) {
       records.add(record, group);
+      if (tally != nullptr && !lenientReadsAlike(slot, colon)) [[unlikely]] {
+        tally->writtenOtherwise(i, slot, record, group);
+      }
       continue;
     } else {
       ++counts.unreadable;
     }
     // The same port goes to no group under the lenient rule either.
-    if (finds == nullptr || (group == PortTable::kNoGroup &&
-                             !mayReadAnotherPort(firstColon, end))) {
-      continue;
-    }
-    if (const char* port = lenientPortIn(slot)) {
-      finds->push_back({i, slot[0], static_cast<int>(port - slot)});
+    if (tally != nullptr &&
+        (group != PortTable::kNoGroup || mayReadAnotherPort(firstColon, end))) {
+      tally->leftOut(i, slot);
     }
   }
   return counts;

@@ -1,10 +1,10 @@
 #ifndef PROXYSORT_GROUPING_COLLECT_H_
 #define PROXYSORT_GROUPING_COLLECT_H_
 
+#include "grouping/lenient_tally.h"
 #include "grouping/port_table.h"
 #include "grouping/record_table.h"
 #include "intake/entry_table.h"
-#include "intake/screen.h"
 
 namespace proxysort {
 
@@ -20,11 +20,11 @@ struct CollectCounts {
 // (not four decimal fields joined by three dots, each at most 2,147,483,647;
 // an empty field counts 0) is counted, not recorded. Slots are not changed.
 // `records` must have room for a record a slot (RecordTable::reserve).
-// When `finds` is given, adds to it each slot counted in which the lenient
-// rule finds an address and port.
+// When `tally` is given, tells it of each slot counted, and of each slot
+// recorded that the lenient rule reads otherwise.
 CollectCounts collectEntries(const EntryTable& table, int lastSlot,
                              const PortTable& ports, RecordTable& records,
-                             std::vector<LenientFind>* finds = nullptr);
+                             LenientTally* tally = nullptr);
 
 }  // namespace proxysort
 
