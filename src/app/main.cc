@@ -193,7 +193,11 @@ Outcome run(const Options& options) {
   TextTail tail(table);
   TableMemory scratch("the proxies found", kLargeScratch);
   RecordTable records(tail, scratch);
-  if (!records.reserve(lastSlot)) return {{text.status()}, ""};
+  if (!records.reserve(lastSlot)) {
+    return {{Status::failure("no memory for the addresses found",
+                             memoryRefused())},
+            ""};
+  }
   ListCounts counts;
   Outcome outcome;
   const Status written =

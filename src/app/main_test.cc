@@ -470,6 +470,8 @@ TEST_P(RefusedMemoryTest, KeepsOldList) {
   EXPECT_TRUE(succeeded);
   EXPECT_TRUE(refused.count("proxysort: no memory for the proxies found"))
       << "the ordering's scratch never refused";
+  EXPECT_TRUE(refused.count("proxysort: no memory for the addresses found"))
+      << "the records never refused";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,7 @@
 #include "intake/entry_table.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace proxysort {
 
@@ -30,14 +31,16 @@ bool EntryTable::makeRoom() {
 // Each step adds half the size again, so growing costs a fixed share of the
 // work however large the table gets, and asks for little more than it uses.
 bool EntryTable::growText() {
-  // The room is asked for whole: the next slot's text may reach its end.
-  const std::size_t needed = end_ + kSlotRoom;
-  if (needed > maxTextBytes_) {
+  // The room is asked for whole: the next slot's text may reach its end,
+  // past the limit, which passedLimit() then tells exactly. No slot starts
+  // past the limit, so every start fits 32 bits.
+  if (end_ >= maxTextBytes_) {
     failure_ = Failure::kLimit;
     return false;
   }
+  const std::size_t needed = end_ + kSlotRoom;
   const std::size_t size = std::min(
-      maxTextBytes_,
+      maxTextBytes_ + kSlotRoom,
       std::max({needed, textCapacity_ + textCapacity_ / 2, kFirstTextBytes}));
   std::byte* text = textStorage_.grow(size);
   if (text == nullptr) {
@@ -60,8 +63,22 @@ std::byte* EntryTable::growTail(std::size_t size) {
   return reinterpret_cast<std::byte*>(text_ + tail);
 }
 
+bool EntryTable::passedLimit() {
+  if (end_ > maxTextBytes_) failure_ = Failure::kLimit;
+  return end_ > maxTextBytes_;
+}
+
 bool EntryTable::growStarts() {
-  const int slots = std::max(kFirstSlots, startCapacity_ + startCapacity_ / 2);
+  // Slots hold a byte at least, so the text's limit keeps their count far
+  // below the int's; the sum is taken wide all the same.
+  const int slots = static_cast<int>(std::min<std::int64_t>(
+      INT32_MAX,
+      std::max<std::int64_t>(
+          kFirstSlots, std::int64_t{startCapacity_} + startCapacity_ / 2)));
+  if (slots == startCapacity_) {
+    failure_ = Failure::kLimit;
+    return false;
+  }
   std::byte* starts =
       startStorage_.grow(static_cast<std::size_t>(slots) * sizeof *starts_);
   if (starts == nullptr) {

@@ -79,6 +79,9 @@ class EntryTable {
 
   // Why the last beginSlot failed; kNone when none did.
   Failure failure() const { return failure_; }
+  // Whether the text, zero bytes included, passes the table's limit (then
+  // failure() is kLimit). Asked once the last slot has ended.
+  bool passedLimit();
 
   // `size` bytes of the text's storage past the text and its padding,
   // aligned to 8, for another table: a small run's tables then lie in one

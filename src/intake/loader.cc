@@ -137,7 +137,8 @@ void readEntries(ByteSource& in, EntryTable& table) {
 }
 
 int endEntries(EntryTable& table) {
-  if (table.failure() != EntryTable::Failure::kNone || !table.beginSlot()) {
+  if (table.failure() != EntryTable::Failure::kNone || table.passedLimit() ||
+      !table.beginSlot()) {
     return -1;
   }
   table.endSlot();

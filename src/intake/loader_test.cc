@@ -120,10 +120,26 @@ TEST(LoaderRoomTest, TextLimitStopsLoading) {
   StringSource in(input);
   EXPECT_EQ(loadEntries(in, table), -1);
   EXPECT_EQ(table.failure(), EntryTable::Failure::kLimit);
-  // Each slot asks for room for its longest text and the padding: the
-  // sixth would pass 5,000 bytes.
-  EXPECT_EQ(table.slotCount(), 5);
+  // The sixth passes 5,000 bytes, and loading stops there.
+  EXPECT_EQ(table.slotCount(), 6);
   EXPECT_EQ(std::string(table.slot(4)), std::string(900, 'e'));
+}
+
+// The limit is exact: entries whose text and zero bytes make it up are read
+// whole; one byte more is too many.
+TEST(LoaderRoomTest, TextLimitIsExact) {
+  for (const int extra : {0, 1}) {
+    OwnedEntryTable table(5 * kEntryWidth);
+    std::string input;
+    for (char c = 'a'; c <= 'e'; ++c) {
+      // 997 + extra bytes, then 999 each: 5,000 - 2 + extra with zeros.
+      input += std::string(kMaxTokenBytes - (c == 'a' ? 2 - extra : 0), c);
+      input += ' ';
+    }
+    input += "x";  // one byte and its zero
+    StringSource in(input);
+    EXPECT_EQ(loadEntries(in, table), extra == 0 ? 6 : -1) << extra;
+  }
 }
 
 TEST(LoaderRoomTest, RefusedMemoryStopsLoading) {
