@@ -247,7 +247,9 @@ std::string checkHint(std::string_view input, const std::string& output,
   const auto other = linesOf(sortList(input, ports, lenient));
   const int added = surplus(other, usual);
   const int dropped = surplus(usual, other);
-  if (added == counts.lenientAdded && dropped == counts.lenientDropped) {
+  // What -l leaves out is counted only where it adds a line too.
+  if (added == counts.lenientAdded &&
+      (added == 0 || dropped == counts.lenientDropped)) {
     return "";
   }
   return "hint counts " + std::to_string(counts.lenientAdded) + " and " +

@@ -817,6 +817,29 @@ INSTANTIATE_TEST_SUITE_P(
                     "such as 'http://5.6.7.8:80'; -l reads it, but leaves "
                     "out 3 that are written now\n",
                     {}},
+        // An empty field and a leading zero: as long as a plain address,
+        // and still not read by -l.
+        CommandCase{{"LeavesOutEmptyFieldAndLeadingZero"},
+                    "- -o -",
+                    {},
+                    "8..03.4:80 5.6.9.0:80:",
+                    0,
+                    "8.0.3.4:80\r\n",
+                    "proxysort: 1 entry holds an address in another shape, "
+                    "such as '5.6.9.0:80:'; -l reads it, but leaves out 1 "
+                    "that is written now\n",
+                    {}},
+        // After the "@", another address that -l reads instead.
+        CommandCase{{"AnotherAddressAfterTheAtOfAWrittenEntry"},
+                    "- -o -",
+                    {},
+                    "1.2.3.400:8080@5.6.7.8:80",
+                    0,
+                    "1.2.3.400:8080\r\n",
+                    "proxysort: 1 entry holds an address in another shape, "
+                    "such as '1.2.3.400:8080@5.6.7.8:80'; -l reads it, but "
+                    "leaves out 1 that is written now\n",
+                    {}},
         CommandCase{{"LeavesOutOne"},
                     "- -o -",
                     {},

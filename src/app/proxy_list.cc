@@ -26,6 +26,9 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
   counts->unreadable = collected.unreadable;
   counts->repeated = 0;
   counts->written.assign(ports.size(), 0);
+  if (hint != nullptr && tally.addsAny()) {
+    tallyWrittenOtherwise(table, lastSlot, ports, tally);
+  }
   counts->hintComplete = tally.complete();
   if (!counts->hintComplete) return false;
   tally.finishEntries();

@@ -1,6 +1,7 @@
 #include "grouping/collect.h"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "intake/lenient.h"
@@ -57,6 +58,14 @@ bool mayReadAnotherPort(bool firstColon, const char* end) {
   return !firstColon || hasColonFrom(end);
 }
 
+// Whether the lenient rule may read an entry that the usual one records
+// otherwise than it does in a way that also adds a line: only where another
+// "address:port" follows, which needs a colon after the "@" (before it, the
+// port colon is the only one).
+bool mayReadAnotherAddress(const char* end) {
+  return *end == '@' && hasColonFrom(end);
+}
+
 constexpr std::uint64_t kMaxField = std::numeric_limits<std::int32_t>::max();
 
 // Reads a run of digits from `at` into `value`, leaving `at` on the byte
@@ -86,6 +95,19 @@ bool readAddressBefore(const char* at, const char* end, AddressRecord& record) {
   return true;
 }
 
+// An entry just recorded whose text goes on after an "@": told to `tally`
+// where the lenient rule reads another address there. Out of the loop, which
+// stays as tight as it was without the tally.
+[[gnu::noinline]] void tallyAnnotated(int slot, const char* text,
+                                      const char* colon, const char* end,
+                                      const RecordTable& records, int group,
+                                      LenientTally& tally) {
+  const AddressRecord& record = records.last();
+  if (std::strchr(end, ':') != nullptr && !lenientReadsAlike(text, colon)) {
+    tally.writtenOtherwise(slot, text, record, group);
+  }
+}
+
 }  // namespace
 
 CollectCounts collectEntries(const EntryTable& table, int lastSlot,
@@ -105,8 +127,10 @@ CollectCounts collectEntries(const EntryTable& table, int lastSlot,
       ++counts.otherPort;
     } else if (readAddressBefore(slot, colon, record)) {
       records.add(record, group);
-      if (tally != nullptr && !lenientReadsAlike(slot, colon)) [[unlikely]] {
-        tally->writtenOtherwise(i, slot, record, group);
+      // The rest of the written entries only matter to the tally once the
+      // lenient rule adds a line (tallyWrittenOtherwise).
+      if (*end == '@' && tally != nullptr) [[unlikely]] {
+        tallyAnnotated(i, slot, colon, end, records, group, *tally);
       }
       continue;
     } else {
@@ -119,6 +143,25 @@ CollectCounts collectEntries(const EntryTable& table, int lastSlot,
     }
   }
   return counts;
+}
+
+void tallyWrittenOtherwise(const EntryTable& table, int lastSlot,
+                           const PortTable& ports, LenientTally& tally) {
+  for (int i = 0; i <= lastSlot; ++i) {
+    const char* slot = table.slot(i);
+    if (isEmpty(slot)) continue;
+    bool firstColon;
+    const char* end;
+    const char* colon = findPortColon(slot, &firstColon, &end);
+    const int group =
+        colon == nullptr ? PortTable::kNoGroup : ports.groupOf(colon + 1);
+    AddressRecord record;
+    if (group != PortTable::kNoGroup &&
+        readAddressBefore(slot, colon, record) &&
+        !lenientReadsAlike(slot, colon) && !mayReadAnotherAddress(end)) {
+      tally.writtenOtherwise(i, slot, record, group);
+    }
+  }
 }
 
 }  // namespace proxysort

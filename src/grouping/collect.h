@@ -21,10 +21,16 @@ struct CollectCounts {
 // an empty field counts 0) is counted, not recorded. Slots are not changed.
 // `records` must have room for a record a slot (RecordTable::reserve).
 // When `tally` is given, tells it of each slot counted, and of each slot
-// recorded that the lenient rule reads otherwise.
+// recorded in which the lenient rule finds another address after an "@".
 CollectCounts collectEntries(const EntryTable& table, int lastSlot,
                              const PortTable& ports, RecordTable& records,
                              LenientTally* tally = nullptr);
+
+// After collectEntries with `tally`, and only where the lenient rule adds a
+// line (it costs a second look at every entry): tells `tally` of the rest of
+// the slots recorded that the lenient rule reads otherwise.
+void tallyWrittenOtherwise(const EntryTable& table, int lastSlot,
+                           const PortTable& ports, LenientTally& tally);
 
 }  // namespace proxysort
 

@@ -30,6 +30,9 @@ class LenientTally : public LeftOutEntries {
   // lenient rule does not read alike (lenientReadsAlike).
   void writtenOtherwise(int slot, const char* text, const AddressRecord& record,
                         int group);
+  // Whether the lenient rule adds a line from an entry told so far: until
+  // it does, the entries both rules write, alike or not, change no hint.
+  bool addsAny() const { return !lenient_.empty(); }
   // False when the memory for what it keeps was refused: its counts are
   // then short.
   bool complete() const { return complete_; }

@@ -48,6 +48,8 @@ class RecordTable {
   void clear() { count_ = 0; }
 
   int count() const { return count_; }
+  // The record added last; only when count() > 0.
+  const AddressRecord& last() const { return records_[count_ - 1]; }
   std::span<AddressRecord> records() {
     return {records_, static_cast<std::size_t>(count_)};
   }
