@@ -485,6 +485,72 @@ TEST_F(ToolTest, WaitingForAFifoEndsBySignal) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
 }
 
+// The Windows programs under Wine: a replaced list keeps its hidden
+// attribute (read-only lists are never replaced: ReadOnlyListNotReplaced).
+TEST_F(ToolTest, HiddenListStaysHidden) {
+  if (!windowsTool()) GTEST_SKIP() << "Windows attributes";
+  const std::string command = toolCommand();
+  const std::string wine = command.substr(0, command.find(' '));
+  const std::string attrib =
+      "cd " + quoted(work_.string()) + " && " + wine + " cmd /c attrib ";
+  writeFile(in(), kInput);
+  writeFile(out(), kOld);
+  ASSERT_EQ(std::system((attrib + "+h New_proxy_list.txt").c_str()), 0);
+  EXPECT_EQ(run(), 0) << stderr_;
+  EXPECT_EQ(readFile(out()), kList);
+  std::string shown;
+  if (FILE* pipe = popen((attrib + "New_proxy_list.txt").c_str(), "r")) {
+    for (int c; (c = std::fgetc(pipe)) != EOF;) shown += static_cast<char>(c);
+    pclose(pipe);
+  }
+  EXPECT_NE(shown.substr(0, shown.find(':')).find('H'), std::string::npos)
+      << shown;
+}
+
+// The console program under Wine: Ctrl+C (SIGINT to Wine) while the list is
+// written removes the new file and leaves the old list. The windowless
+// program has no console to press it in.
+TEST_F(ToolTest, InterruptedConsoleProgramKeepsOldList) {
+  if (!windowsTool() || toolCommand().find("proxysortw") != std::string::npos) {
+    GTEST_SKIP() << "the Windows console program";
+  }
+  writeFile(in(), numberedEntries(300'000, true));
+  writeFile(out(), kOld);
+  const std::string command = "exec " + toolCommand() + " >/dev/null 2>&1";
+  const auto staged = [&] {
+    for (const auto& entry : fs::directory_iterator(work_)) {
+      if (entry.path().filename().string().rfind(
+              "New_proxy_list.txt.proxysort-", 0) == 0) {
+        return true;
+      }
+    }
+    return false;
+  };
+  bool caught = false;
+  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::signal(SIGINT, SIG_DFL);
+      if (chdir(work_.c_str()) != 0) _exit(127);
+      execl("/bin/sh", "sh", "-c", command.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+      if (!staged()) continue;
+      kill(child, SIGINT);
+      waitpid(child, &status, 0);
+      caught = true;
+    }
+    if (!caught) writeFile(out(), kOld);  // it finished first: again
+  }
+  ASSERT_TRUE(caught) << "the run never showed its new file";
+  EXPECT_EQ(readFile(out()), kOld);
+  EXPECT_FALSE(staged());
+}
+
 // A link to nothing: the list is made where it leads, and the link stays.
 TEST_F(ToolTest, LinkToNothingStaysLink) {
   // Wine shows a POSIX link to nothing as no file at all.

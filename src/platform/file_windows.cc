@@ -20,6 +20,12 @@ constexpr std::size_t kMaxNameUnits = 255;
 // The longest path Windows takes, in UTF-16 units.
 constexpr std::size_t kMaxPathUnits = 32768;
 
+// What a replaced list keeps of its attributes: not read-only, which a list
+// that is replaced cannot have.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
 HANDLE handleOf(std::intptr_t file) { return reinterpret_cast<HANDLE>(file); }
 
 // Others may go on reading and writing the file meanwhile, as on POSIX.
@@ -223,10 +229,15 @@ bool closeFile(std::intptr_t file) { return CloseHandle(handleOf(file)); }
 bool putInPlace(const std::string& staged, const std::string& target) {
   const std::wstring from = widened(staged);
   const std::wstring to = widened(target);
-  // ReplaceFileW keeps the old list's attributes (hidden, say) and its
-  // ACL; a new list simply takes the name.
+  // The old list's attributes (hidden, say) go to the new file first, as
+  // not every ReplaceFileW carries them; ReplaceFileW keeps its ACL too. A
+  // new list simply takes the name.
+  const DWORD attributes = GetFileAttributesW(to.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    SetFileAttributesW(from.c_str(), attributes & kKeptAttributes);
+  }
   const bool replaced =
-      (GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES &&
+      (attributes != INVALID_FILE_ATTRIBUTES &&
        ReplaceFileW(to.c_str(), from.c_str(), nullptr,
                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) ||
       MoveFileExW(from.c_str(), to.c_str(),
