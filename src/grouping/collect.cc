@@ -1,7 +1,6 @@
 #include "grouping/collect.h"
 
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include "intake/lenient.h"
@@ -41,31 +40,6 @@ const char* findPortColon(const char* text, bool* first, const char** end) {
   return colon;
 }
 
-bool hasColonFrom(const char* at) {
-  for (; *at != '\0'; at = findStop(at + 1)) {
-    if (*at == ':') return true;
-  }
-  return false;
-}
-
-// Whether the lenient rule may find a port other than the usual one in a
-// slot whose port colon is the slot's first colon when `firstColon`, and
-// whose port text ends at `end`. Screening left digits and dots before the
-// first colon, so an address may begin there only at the start, and it must
-// end at a colon: where the port colon is the only colon, bar those after
-// the "@", the lenient rule reads the same port digits, or nothing.
-bool mayReadAnotherPort(bool firstColon, const char* end) {
-  return !firstColon || hasColonFrom(end);
-}
-
-// Whether the lenient rule may read an entry that the usual one records
-// otherwise than it does in a way that also adds a line: only where another
-// "address:port" follows, which needs a colon after the "@" (before it, the
-// port colon is the only one).
-bool mayReadAnotherAddress(const char* end) {
-  return *end == '@' && hasColonFrom(end);
-}
-
 constexpr std::uint64_t kMaxField = std::numeric_limits<std::int32_t>::max();
 
 // Reads a run of digits from `at` into `value`, leaving `at` on the byte
@@ -103,7 +77,7 @@ bool readAddressBefore(const char* at, const char* end, AddressRecord& record) {
                                       const RecordTable& records, int group,
                                       LenientTally& tally) {
   const AddressRecord& record = records.last();
-  if (std::strchr(end, ':') != nullptr && !lenientReadsAlike(text, colon)) {
+  if (lenientMayFindAfter(end) && !lenientReadsAlike(text, colon)) {
     tally.writtenOtherwise(slot, text, record, group);
   }
 }
@@ -136,9 +110,11 @@ CollectCounts collectEntries(const EntryTable& table, int lastSlot,
     } else {
       ++counts.unreadable;
     }
-    // The same port goes to no group under the lenient rule either.
-    if (tally != nullptr &&
-        (group != PortTable::kNoGroup || mayReadAnotherPort(firstColon, end))) {
+    // Where the port colon is the first colon and nothing follows the "@"
+    // that the lenient rule could read, it reads this port or nothing, and
+    // this port goes to no group.
+    if (tally != nullptr && (group != PortTable::kNoGroup || !firstColon ||
+                             lenientMayFindAfter(end))) {
       tally->leftOut(i, slot);
     }
   }
@@ -158,7 +134,7 @@ void tallyWrittenOtherwise(const EntryTable& table, int lastSlot,
     AddressRecord record;
     if (group != PortTable::kNoGroup &&
         readAddressBefore(slot, colon, record) &&
-        !lenientReadsAlike(slot, colon) && !mayReadAnotherAddress(end)) {
+        !lenientReadsAlike(slot, colon) && !lenientMayFindAfter(end)) {
       tally.writtenOtherwise(i, slot, record, group);
     }
   }

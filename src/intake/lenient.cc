@@ -1,5 +1,7 @@
 #include "intake/lenient.h"
 
+#include <cstring>
+
 #include "base/port.h"
 
 namespace proxysort {
@@ -62,6 +64,10 @@ bool findLenient(const char* text, LenientMatch* match) {
     if (mayBegin(text, at) && readMatch(at, match)) return true;
   }
   return false;
+}
+
+bool lenientMayFindAfter(const char* end) {
+  return *end == '@' && std::strchr(end, ':') != nullptr;
 }
 
 bool lenientReadsAlike(const char* text, const char* colon) {

@@ -22,6 +22,13 @@ struct LenientMatch {
 // `match` unchanged, when there is none. Reads no byte past the text's end.
 bool findLenient(const char* text, LenientMatch* match);
 
+// For an entry whose text up to its first colon is digits and dots, and
+// whose port text ends at `end` (its "@", or its end): whether the rule may
+// find an address after `end`. Before `end` it finds only the entry's own
+// address at its start, if any, as its match needs a colon after the
+// address and no digit or dot before it.
+bool lenientMayFindAfter(const char* end);
+
 // Whether the rule's match begins at the start of `text` and reads the
 // address as the text before `colon`, the first colon, and the same port:
 // then both rules write the same line. `text` up to `colon` must be digits
