@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -872,6 +873,129 @@ INSTANTIATE_TEST_SUITE_P(
                     "1 with an unreadable address\n" +
                         hintLine(1, "http://1.2.3.4:8080"),
                     {}}),
+    RowName());
+
+// Each format on one list of every group, with repeats and a field of 0,
+// with and without -u; an empty list; the formats with the other options.
+struct FormatCase {
+  const char* name;
+  std::vector<std::string> lines;  // of the list below, in order, without CR LF
+  const char* header;              // before them, or ""
+};
+
+const std::string kFormatInput =
+    "10.0.0.2:80 10.0.0.1:8080 10.0.0.2:80@x 0.0.0.0:3128 1.2.3.4:1080\n";
+
+std::vector<CommandCase> formatRows() {
+  const FormatCase kFormats[] = {
+      {"Plain",
+       {"10.0.0.1:8080", "10.0.0.2:80", "10.0.0.2:80", "0.0.0.0:3128"},
+       ""},
+      {"Url",
+       {"http://10.0.0.1:8080", "http://10.0.0.2:80", "http://10.0.0.2:80",
+        "http://0.0.0.0:3128"},
+       ""},
+      {"Proxychains",
+       {"http 10.0.0.1 8080", "http 10.0.0.2 80", "http 10.0.0.2 80",
+        "http 0.0.0.0 3128"},
+       ""},
+      {"Csv",
+       {"10.0.0.1,8080", "10.0.0.2,80", "10.0.0.2,80", "0.0.0.0,3128"},
+       "address,port\r\n"},
+      {"Json",
+       {R"({"address":"10.0.0.1","port":8080})",
+        R"({"address":"10.0.0.2","port":80})",
+        R"({"address":"10.0.0.2","port":80})",
+        R"({"address":"0.0.0.0","port":3128})"},
+       ""},
+  };
+  std::vector<CommandCase> rows;
+  // Row names must outlive the test run, and stay where they are.
+  static std::deque<std::string> names;
+  for (const FormatCase& format : kFormats) {
+    std::string name = format.name;
+    std::string option = name;
+    for (char& c : option) c = static_cast<char>(std::tolower(c));
+    for (const bool unique : {false, true}) {
+      std::string list = format.header;
+      for (std::size_t i = 0; i < format.lines.size(); ++i) {
+        if (unique && i == 2) continue;  // the repeat
+        list += format.lines[i] + "\r\n";
+      }
+      names.push_back(name + (unique ? "EachOnce" : ""));
+      rows.push_back(CommandCase{
+          {names.back().c_str()},
+          std::string(unique ? "-u " : "") + "-f " + option + " - -o -",
+          {},
+          kFormatInput,
+          0,
+          list,
+          "",
+          {}});
+    }
+    names.push_back(name + "EmptyList");
+    rows.push_back(CommandCase{{names.back().c_str()},
+                               "--format=" + option + " - -o -",
+                               {},
+                               "1.2.3.4:1080\n",
+                               0,
+                               format.header,
+                               "",
+                               {}});
+  }
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CommandLineTest,
+                         ::testing::ValuesIn(formatRows()), RowName());
+
+INSTANTIATE_TEST_SUITE_P(
+    FormatsWithOptions, CommandLineTest,
+    ::testing::Values(
+        CommandCase{{"LenientJson"},
+                    "-l -f json - -o -",
+                    {},
+                    "http://1.2.3.4:8080 socks5://5.6.7.8:1080\n",
+                    0,
+                    "{\"address\":\"1.2.3.4\",\"port\":8080}\r\n",
+                    "",
+                    {}},
+        CommandCase{{"PortsUrl"},
+                    "-p 1080,8080 -f url - -o -",
+                    {},
+                    "5.6.7.8:8080 1.2.3.4:1080\n",
+                    0,
+                    "http://1.2.3.4:1080\r\nhttp://5.6.7.8:8080\r\n",
+                    "",
+                    {}},
+        CommandCase{{"CsvToAFile"},
+                    "-f csv list.txt -o out.csv",
+                    {{"list.txt", "192.0.2.1:80\n"}},
+                    "",
+                    0,
+                    "",
+                    "",
+                    {{"list.txt", "192.0.2.1:80\n"},
+                     {"out.csv", "address,port\r\n192.0.2.1,80\r\n"}}},
+        CommandCase{{"UnknownFormat"},
+                    "-f xml list.txt",
+                    {{"list.txt", "192.0.2.1:80\n"}},
+                    "",
+                    2,
+                    "",
+                    "proxysort: unknown format 'xml'; the formats are plain, "
+                    "url, proxychains, csv, json\n" +
+                        kTryHelp,
+                    {{"list.txt", "192.0.2.1:80\n"}}},
+        CommandCase{
+            {"FormatWithoutItsName"},
+            "list.txt -f",
+            {{"list.txt", "192.0.2.1:80\n"}},
+            "",
+            2,
+            "",
+            "proxysort: option requires an argument -- 'f'\n" + kTryHelp,
+            {{"list.txt", "192.0.2.1:80\n"}}}),
     RowName());
 
 // Help, version and the summary that their stream refuses are failures.

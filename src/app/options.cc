@@ -38,6 +38,12 @@ constexpr const char* kUsage =
     "                     An entry goes to the first group that takes it and\n"
     "                     is written with that group's port.\n"
     "                     Default: {ports}\n"
+    "  -f, --format=FORMAT\n"
+    "                     the lines' shape: plain (1.2.3.4:8080), url\n"
+    "                     (http://1.2.3.4:8080), proxychains (http 1.2.3.4\n"
+    "                     8080), csv (1.2.3.4,8080 under the header\n"
+    "                     address,port), json ({\"address\":\"1.2.3.4\",\n"
+    "                     \"port\":8080}). Default: plain\n"
     "  -u, --unique       write each proxy once (default: repeats stay)\n"
     "  -l, --lenient      find the address and port anywhere in an entry:\n"
     "                     the first a.b.c.d:port (fields of up to three\n"
@@ -64,6 +70,7 @@ constexpr const char* kUsage =
     "  proxysort -p 1080,9999,8080 list.txt   these ports, in this order\n"
     "  proxysort -p '{ports}' list.txt   the default, spelled out\n"
     "  proxysort -l -p 1080 socks.txt   socks5://1.2.3.4:1080 and such\n"
+    "  proxysort -f url list.txt -o -   http://1.2.3.4:8080 lines, for curl\n"
     "  cat a.txt | proxysort - -o -     as a filter\n"
     "\n"
     "Exit status: 0 the list was written; 1 a file could not be read or\n"
@@ -101,9 +108,10 @@ constexpr std::string_view kDefaultOutputName = "New_proxy_list.txt";
 // Options without a short form get values beyond any character.
 constexpr int kVersion = 256;
 
-constexpr const char* kShortOptions = ":o:p:ulvh";
+constexpr const char* kShortOptions = ":o:p:f:ulvh";
 constexpr option kLongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
+    {"format", required_argument, nullptr, 'f'},
     {"ports", required_argument, nullptr, 'p'},
     {"unique", no_argument, nullptr, 'u'},
     {"lenient", no_argument, nullptr, 'l'},
@@ -209,6 +217,13 @@ int readFlags(std::span<const std::string> args, Options* options,
       case 'p':
         if (std::string err; !readPortList(optarg, &options->groups, &err)) {
           return misuse(err, message);
+        }
+        break;
+      case 'f':
+        if (!readListFormat(optarg, &options->rules.format)) {
+          return misuse("unknown format " + quote(optarg) +
+                            "; the formats are " + kListFormatNames,
+                        message);
         }
         break;
       case 'u':

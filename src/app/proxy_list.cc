@@ -40,6 +40,11 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
     largest = std::max(largest, start[g + 1] - start[g]);
   }
   if (!records.reserveScratch(largest)) return false;
+  const LineShape shape = lineShapeOf(rules.format, "http");
+  if (const std::string_view header = headerOf(rules.format);
+      !header.empty() && !out.write(header)) {
+    return false;
+  }
   for (int g = 0; g < ports.size(); ++g) {
     std::span<AddressRecord> group =
         records.records().subspan(start[g], start[g + 1] - start[g]);
@@ -51,7 +56,7 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
       group = group.first(kept);
     }
     counts->written[g] = static_cast<int>(group.size());
-    if (!writeGroup(out, group, ports.group(g).port)) return false;
+    if (!writeGroup(out, group, ports.group(g).port, shape)) return false;
   }
   counts->lenientAdded = tally.added();
   counts->lenientDropped = tally.dropped();

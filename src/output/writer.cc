@@ -10,10 +10,12 @@ namespace proxysort {
 
 namespace {
 
-// ":65535"
-constexpr std::size_t kMaxSuffix = 6;
-// Four fields of "-2147483648", three dots, the suffix and CR LF.
-constexpr std::size_t kMaxLine = 4 * 11 + 3 + kMaxSuffix + 2;
+// The longest text before the address, and after it: what a format puts
+// between the address and the port, the port, what follows it, and CR LF.
+constexpr std::size_t kMaxHead = 16;
+constexpr std::size_t kMaxSuffix = 32;
+// Four fields of "-2147483648", three dots, and the rest.
+constexpr std::size_t kMaxLine = kMaxHead + 4 * 11 + 3 + kMaxSuffix;
 
 // Decimal texts of 0 to 255, the usual fields, to copy instead of computing.
 struct SmallNumber {
@@ -41,9 +43,10 @@ char* putNumber(char* at, std::int32_t value) {
   return at + text.size;
 }
 
-std::size_t formatLine(const AddressRecord& record, std::string_view suffix,
-                       char* line) {
-  char* at = putNumber(line, record.a);
+std::size_t formatLine(const AddressRecord& record, std::string_view head,
+                       std::string_view suffix, char* line) {
+  std::memcpy(line, head.data(), head.size());
+  char* at = putNumber(line + head.size(), record.a);
   *at++ = '.';
   at = putNumber(at, record.b);
   *at++ = '.';
@@ -52,8 +55,6 @@ std::size_t formatLine(const AddressRecord& record, std::string_view suffix,
   at = putNumber(at, record.d);
   std::memcpy(at, suffix.data(), suffix.size());
   at += suffix.size();
-  *at++ = '\r';
-  *at++ = '\n';
   return static_cast<std::size_t>(at - line);
 }
 
@@ -71,10 +72,11 @@ struct Batch {
 // reached; returns the first record left out.
 const AddressRecord* formatBatch(const AddressRecord* next,
                                  const AddressRecord* end,
-                                 std::string_view suffix, Batch& batch) {
+                                 std::string_view head, std::string_view suffix,
+                                 Batch& batch) {
   std::size_t size = 0;
   for (batch.lines = 0; batch.lines < kBatchLines && next != end; ++next) {
-    size += formatLine(*next, suffix, batch.text + size);
+    size += formatLine(*next, head, suffix, batch.text + size);
     batch.ends[batch.lines++] = size;
   }
   return next;
@@ -93,15 +95,25 @@ bool writeBatch(ByteSink& out, const Batch& batch) {
 }  // namespace
 
 bool writeGroup(ByteSink& out, std::span<const AddressRecord> records,
-                std::uint16_t port) {
-  char suffix[kMaxSuffix] = {':'};
-  const std::string_view suffixText(
-      suffix,
-      std::to_chars(suffix + 1, suffix + kMaxSuffix, port).ptr - suffix);
+                std::uint16_t port, const LineShape& shape) {
+  // What follows every address of the group, made once: the format's text
+  // around the port, and CR LF.
+  char suffix[kMaxSuffix];
+  char* at = suffix;
+  const auto put = [&](std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+  };
+  put(shape.between);
+  at = std::to_chars(at, suffix + kMaxSuffix, port).ptr;
+  put(shape.tail);
+  put("\r\n");
+  const std::string_view suffixText(suffix,
+                                    static_cast<std::size_t>(at - suffix));
   Batch batch;
   const AddressRecord* const end = records.data() + records.size();
   for (const AddressRecord* next = records.data(); next != end;) {
-    next = formatBatch(next, end, suffixText, batch);
+    next = formatBatch(next, end, shape.head, suffixText, batch);
     if (!writeBatch(out, batch)) return false;
   }
   return true;

@@ -6,14 +6,17 @@
 
 #include "base/byte_sink.h"
 #include "grouping/record_table.h"
+#include "output/list_format.h"
 
 namespace proxysort {
 
-// Writes one line "a.b.c.d:port" + CR LF per record, in table order, each
-// handed to `out` in one piece. Returns false at the first line that `out`
-// refuses.
+// Writes one line per record, in table order, each handed to `out` in one
+// piece: `shape`'s head, "a.b.c.d", its text between, the port, its tail
+// and CR LF ("a.b.c.d:port" + CR LF for the plain shape). Returns false at
+// the first line that `out` refuses. The shape's texts must be short, as
+// lineShapeOf makes them.
 bool writeGroup(ByteSink& out, std::span<const AddressRecord> records,
-                std::uint16_t port);
+                std::uint16_t port, const LineShape& shape);
 
 }  // namespace proxysort
 

@@ -12,6 +12,8 @@
 namespace proxysort {
 namespace {
 
+const LineShape kPlain = lineShapeOf(ListFormat::kPlain, "http");
+
 struct WriteCase : NamedRow {
   std::vector<AddressRecord> records;
   std::uint16_t port;
@@ -22,7 +24,7 @@ class WriteGroupTest : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(WriteGroupTest, WritesOneCrLfLinePerRecord) {
   StringSink out;
-  EXPECT_TRUE(writeGroup(out, GetParam().records, GetParam().port));
+  EXPECT_TRUE(writeGroup(out, GetParam().records, GetParam().port, kPlain));
   EXPECT_EQ(out.str(), GetParam().expected);
 }
 
@@ -47,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WriteGroup, HandsEachLineOverWhole) {
   const std::vector<AddressRecord> records = {{1, 2, 3, 4}, {5, 6, 7, 8}};
   StringSink out;
-  EXPECT_TRUE(writeGroup(out, records, 80));
+  EXPECT_TRUE(writeGroup(out, records, 80, kPlain));
   EXPECT_EQ(out.pieces(),
             (std::vector<std::string>{"1.2.3.4:80\r\n", "5.6.7.8:80\r\n"}));
 }
@@ -56,7 +58,7 @@ TEST(WriteGroup, StopsAtFirstRefusedLine) {
   std::vector<AddressRecord> records;
   for (int i = 0; i < 5; ++i) records.push_back({i, 0, 0, 0});
   StringSink out(2);
-  EXPECT_FALSE(writeGroup(out, records, 80));
+  EXPECT_FALSE(writeGroup(out, records, 80, kPlain));
   EXPECT_EQ(out.pieces().size(), 2u);
 }
 

@@ -1,0 +1,41 @@
+#ifndef PROXYSORT_OUTPUT_LIST_FORMAT_H_
+#define PROXYSORT_OUTPUT_LIST_FORMAT_H_
+
+#include <string>
+#include <string_view>
+
+namespace proxysort {
+
+// The shapes a list is written in, for the tools that read it next.
+enum class ListFormat {
+  kPlain,        // 1.2.3.4:8080
+  kUrl,          // http://1.2.3.4:8080
+  kProxychains,  // http 1.2.3.4 8080
+  kCsv,          // 1.2.3.4,8080 under the header address,port
+  kJson,         // {"address":"1.2.3.4","port":8080}
+};
+
+// "plain, url, proxychains, csv, json": the names, for messages and help.
+inline constexpr const char* kListFormatNames =
+    "plain, url, proxychains, csv, json";
+
+// The format named `name`; false, `format` unchanged, for any other name.
+bool readListFormat(std::string_view name, ListFormat* format);
+
+// What is written around each line's address and port; CR LF ends it.
+struct LineShape {
+  std::string head;     // before the address
+  std::string between;  // between the address and the port
+  std::string tail;     // after the port
+};
+
+// The line of `format`, where a URL's scheme or a proxychains type is
+// `scheme` ("http").
+LineShape lineShapeOf(ListFormat format, std::string_view scheme);
+
+// The line that opens a list of `format`, CR LF included; empty for none.
+std::string_view headerOf(ListFormat format);
+
+}  // namespace proxysort
+
+#endif  // PROXYSORT_OUTPUT_LIST_FORMAT_H_
