@@ -24,9 +24,11 @@ TARGETS = {
 }
 # The tool with options against its default run: at most this many times
 # its time, paired. Every run with options stays under OPTION_PEAK MiB.
-OPTIONS = ["default", "unique", "ten-files", "ports-1000", "lenient"]
+OPTIONS = ["default", "unique", "ten-files", "ports-1000", "lenient",
+           "url", "proxychains", "csv", "json"]
 OPTION_TARGETS = {"unique": 1.02, "ten-files": 1.03, "ports-1000": 1.10,
-                  "lenient": 1.05}
+                  "lenient": 1.05, "url": 1.05, "proxychains": 1.05,
+                  "csv": 1.05, "json": 1.05}
 OPTION_PEAK = 10
 # Large lists against the floor: at most this many times its time; the
 # time per entry of ten million at most LARGE_GROWTH times that of a

@@ -45,7 +45,8 @@ char* putNumber(char* at, std::int32_t value) {
 
 std::size_t formatLine(const AddressRecord& record, std::string_view head,
                        std::string_view suffix, char* line) {
-  std::memcpy(line, head.data(), head.size());
+  // Most lists have no head: no call for it.
+  if (!head.empty()) std::memcpy(line, head.data(), head.size());
   char* at = putNumber(line + head.size(), record.a);
   *at++ = '.';
   at = putNumber(at, record.b);
