@@ -417,6 +417,9 @@ TEST_F(ToolTest, RefusedTableMemoryKeepsOldList) {
 // size; the failures are quick, and the one success writes the whole list.
 struct RefusedMemoryCase : NamedRow {
   bool inPlace;  // folder 0555, list 0666, run as user 65534 when root
+  // Entries that only -l reads ("h10.0.0.1:80"): the list is empty, the
+  // hint's count takes the memory, and says so when it is refused.
+  bool lenientOnly;
 };
 
 class RefusedMemoryTest
@@ -427,8 +430,14 @@ TEST_P(RefusedMemoryTest, KeepsOldList) {
   // An emulator's or a sanitizer's own memory would not fit the limits.
   if (emulated() || kSanitized) GTEST_SKIP() << "no address space limit";
   const bool inPlace = GetParam().inPlace;
+  const bool lenientOnly = GetParam().lenientOnly;
   constexpr int kCount = 200'000;
-  writeFile(in(), numberedEntries(kCount));
+  std::string entries;
+  for (int i = 0; i < kCount; ++i) {
+    if (lenientOnly) entries += 'h';
+    entries += numberedEntry(i, lenientOnly);
+  }
+  writeFile(in(), entries);
   writeFile(out(), "old\r\n");
   const Tree before = readTree(work_);
   std::string user;
@@ -449,8 +458,13 @@ TEST_P(RefusedMemoryTest, KeepsOldList) {
     SCOPED_TRACE("ulimit -v " + std::to_string(limit) + ": " + stderr_);
     if (status == 0) {
       succeeded = true;
-      EXPECT_EQ(stderr_, "");
-      EXPECT_TRUE(sameLines(readFile(out()), numberedList(kCount)));
+      if (lenientOnly) {
+        EXPECT_EQ(readFile(out()), "");
+        EXPECT_EQ(stderr_.rfind("proxysort: 200000 entries hold ", 0), 0u);
+      } else {
+        EXPECT_EQ(stderr_, "");
+        EXPECT_TRUE(sameLines(readFile(out()), numberedList(kCount)));
+      }
       continue;
     }
     const Tree after = readTree(work_);
@@ -468,6 +482,12 @@ TEST_P(RefusedMemoryTest, KeepsOldList) {
   }
   fs::permissions(work_, fs::perms::owner_all);
   EXPECT_TRUE(succeeded);
+  if (lenientOnly) {
+    EXPECT_TRUE(
+        refused.count("proxysort: no memory for the entries that -l reads"))
+        << "the hint's count never refused";
+    return;
+  }
   EXPECT_TRUE(refused.count("proxysort: no memory for the proxies found"))
       << "the ordering's scratch never refused";
   EXPECT_TRUE(refused.count("proxysort: no memory for the addresses found"))
@@ -476,8 +496,9 @@ TEST_P(RefusedMemoryTest, KeepsOldList) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stages, RefusedMemoryTest,
-    ::testing::Values(RefusedMemoryCase{{"NewFile"}, false},
-                      RefusedMemoryCase{{"InPlace"}, true}),
+    ::testing::Values(RefusedMemoryCase{{"NewFile"}, false, false},
+                      RefusedMemoryCase{{"InPlace"}, true, false},
+                      RefusedMemoryCase{{"LenientOnlyEntries"}, false, true}),
     RowName());
 
 // A token far longer than the tool's memory is read in passing: with 32 MiB
