@@ -10,6 +10,7 @@
 #include "app/proxy_list.h"
 #include "intake/loader.h"
 #include "intake/text_decoder.h"
+#include "output/list_format.h"
 #include "testing/memory_stream.h"
 #include "testing/owned_table.h"
 
@@ -257,6 +258,47 @@ std::string checkHint(std::string_view input, const std::string& output,
          std::to_string(added) + " and leaves out " + std::to_string(dropped);
 }
 
+// The plain line "a.b.c.d:port" (without CR LF) in `format`, as its
+// description reads, built apart from the writer.
+std::string inFormat(std::string_view line, ListFormat format) {
+  const std::size_t colon = line.rfind(':');
+  const std::string address(line.substr(0, colon));
+  const std::string port(line.substr(colon + 1));
+  switch (format) {
+    case ListFormat::kPlain:
+      break;
+    case ListFormat::kUrl:
+      return "http://" + address + ":" + port;
+    case ListFormat::kProxychains:
+      return "http " + address + " " + port;
+    case ListFormat::kCsv:
+      return address + "," + port;
+    case ListFormat::kJson:
+      return "{\"address\":\"" + address + "\",\"port\":" + port + "}";
+  }
+  return std::string(line);
+}
+
+// One format, drawn from the input's length, against the plain list: the
+// same lines in the same order, each in its shape, after its header.
+std::string checkFormat(std::string_view input, const std::string& plain,
+                        const PortTable& ports, const RunChoice& choice) {
+  constexpr ListFormat kFormats[] = {ListFormat::kUrl, ListFormat::kProxychains,
+                                     ListFormat::kCsv, ListFormat::kJson};
+  ListRules rules = choice.rules;
+  rules.format = kFormats[input.size() % 4];
+  std::string expected(headerOf(rules.format));
+  for (std::size_t start = 0; start < plain.size();) {
+    const std::size_t end = plain.find("\r\n", start);
+    expected += inFormat(plain.substr(start, end - start), rules.format);
+    expected += "\r\n";
+    start = end + 2;
+  }
+  if (sortList(input, ports, rules) == expected) return "";
+  return "format " + std::to_string(static_cast<int>(rules.format)) +
+         " is not the plain list in its shape";
+}
+
 }  // namespace
 
 std::string checkProxyList(std::string_view input) {
@@ -274,6 +316,10 @@ std::string checkProxyList(std::string_view input) {
     return "own output does not come back";
   }
   if (std::string broken = checkHint(input, output, ports, choice, counts);
+      !broken.empty()) {
+    return broken;
+  }
+  if (std::string broken = checkFormat(input, output, ports, choice);
       !broken.empty()) {
     return broken;
   }
