@@ -3,18 +3,22 @@
 // 3128 unless told), highest address first, to "New_proxy_list.txt" beside
 // the first, or where it is told.
 
+#include <chrono>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "app/options.h"
 #include "app/proxy_list.h"
+#include "check/socket_checker.h"
 #include "grouping/port_table.h"
 #include "grouping/record_table.h"
 #include "intake/entry_table.h"
 #include "intake/loader.h"
+#include "platform/open_files.h"
 #include "platform/platform.h"
 
 namespace proxysort {
@@ -83,18 +87,51 @@ Status roomProblem(const EntryTable& table, const TableMemory& text,
   return text.status().ok() ? starts.status() : text.status();
 }
 
+// "about 1 min 5 s left": what a rate so far says of the rest.
+std::string timeLeft(const CheckProgress& progress) {
+  if (progress.tried == 0) return "";
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(progress.elapsed);
+  const long long seconds =
+      (elapsed.count() * (progress.total - progress.tried) / progress.tried +
+       999) /
+      1000;
+  std::string text = ", about ";
+  if (seconds >= 60) text += std::to_string(seconds / 60) + " min ";
+  return text + std::to_string(seconds % 60) + " s left";
+}
+
+// On a terminal, the trying shows how far it has come on one line, which
+// goes once it is done.
+SocketChecker::Report progressReport() {
+  if (!progressShown()) return nullptr;
+  return [](const CheckProgress& progress) {
+    if (progress.done) return showProgress("");
+    showProgress("proxysort: tried " + std::to_string(progress.tried) + " of " +
+                 std::to_string(progress.total) + ", " +
+                 std::to_string(progress.answered) + " answered" +
+                 timeLeft(progress));
+  };
+}
+
 // A failed write leaves every file as it was, but standard output, which
 // keeps the whole lines written before it.
 Status writeOutput(const Options& options, const PortTable& ports,
                    EntryTable& table, int lastSlot, RecordTable& records,
                    const TableMemory& scratch, ListCounts& counts) {
+  ListRules rules = options.rules;
+  std::optional<SocketChecker> checker;
+  if (options.check) {
+    checker.emplace(options.checkRules, raiseOpenFileLimit(), progressReport());
+    rules.checker = &*checker;
+  }
   File out;
   if (!openFile(out, options.output, File::Mode::kReplace, kStandardOutput)) {
     return out.status();
   }
-  if (!writeProxyList(table, lastSlot, ports, options.rules, records, out,
-                      &counts) &&
+  if (!writeProxyList(table, lastSlot, ports, rules, records, out, &counts) &&
       out.status().ok()) {
+    if (!counts.checkComplete) return checker->status();
     // No memory for the ordering or the hint's count, before any line:
     // `out` goes unclosed, and its new file with it.
     if (!counts.hintComplete) {
@@ -133,7 +170,15 @@ std::string summaryOf(const Options& options,
   if (options.rules.unique) {
     text += ", " + std::to_string(counts.repeated) + " repeated";
   }
-  return text + "\n";
+  if (!options.check) return text + "\n";
+  const CheckCounts& checked = counts.checked;
+  text += ", " + std::to_string(checked.silentLines) + " not answering, " +
+          std::to_string(checked.uncontactable) + " with a field above 255";
+  return text + "\nproxysort: checked: " + std::to_string(checked.tried) +
+         " tried, " + std::to_string(checked.answered) + " answered; " +
+         std::to_string(checked.refused) + " refused, " +
+         std::to_string(checked.timedOut) + " timed out, " +
+         std::to_string(checked.wrong) + " answered wrongly\n";
 }
 
 // Longest part of an entry that the hint quotes.
@@ -194,9 +239,9 @@ Outcome run(const Options& options) {
   TableMemory scratch("the proxies found", kLargeScratch);
   RecordTable records(tail, scratch);
   if (!records.reserve(lastSlot)) {
-    return {{Status::failure("no memory for the addresses found",
-                             memoryRefused())},
-            ""};
+    return {
+        {Status::failure("no memory for the addresses found", memoryRefused())},
+        ""};
   }
   ListCounts counts;
   Outcome outcome;

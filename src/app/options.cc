@@ -44,6 +44,21 @@ constexpr const char* kUsage =
     "                     8080), csv (1.2.3.4,8080 under the header\n"
     "                     address,port), json ({\"address\":\"1.2.3.4\",\n"
     "                     \"port\":8080}). Default: plain\n"
+    "  -c, --check[=KIND] try each proxy that would be written, on the port\n"
+    "                     written, and write only those that answer: KIND\n"
+    "                     http (default), socks4 or socks5. Without\n"
+    "                     --check-url a proxy answers when it replies in\n"
+    "                     its protocol to a request for its own loopback\n"
+    "                     (127.0.0.1): nothing else is contacted.\n"
+    "      --check-url=URL\n"
+    "                     implies --check: a proxy answers only when it\n"
+    "                     reaches URL (http://HOST[:PORT][/PATH]: a 2xx\n"
+    "                     status; https://HOST[:PORT]: a tunnel opened)\n"
+    "  -t, --timeout=SECONDS\n"
+    "                     how long one proxy may take, from its connection\n"
+    "                     to its answer (such as 0.5). Default: {timeout}\n"
+    "  -j, --jobs=N       proxies tried at once, as many as the system lets\n"
+    "                     files be open at most. Default: {jobs}\n"
     "  -u, --unique       write each proxy once (default: repeats stay)\n"
     "  -l, --lenient      find the address and port anywhere in an entry:\n"
     "                     the first a.b.c.d:port (fields of up to three\n"
@@ -71,6 +86,9 @@ constexpr const char* kUsage =
     "  proxysort -p '{ports}' list.txt   the default, spelled out\n"
     "  proxysort -l -p 1080 socks.txt   socks5://1.2.3.4:1080 and such\n"
     "  proxysort -f url list.txt -o -   http://1.2.3.4:8080 lines, for curl\n"
+    "  proxysort -u -c -t 2 list.txt    only the HTTP proxies that answer\n"
+    "  proxysort -c socks5 -p 1080 --check-url=https://example.org list.txt\n"
+    "                                   SOCKS5 proxies that reach the site\n"
     "  cat a.txt | proxysort - -o -     as a filter\n"
     "\n"
     "Exit status: 0 the list was written; 1 a file could not be read or\n"
@@ -96,6 +114,8 @@ std::string help() {
   fill(text, "{max port}", std::to_string(kMaxPort));
   fill(text, "{max text}", std::to_string(EntryTable::kMaxTextBytes));
   fill(text, "{entry bytes}", std::to_string(kMaxTokenBytes));
+  fill(text, "{timeout}", "5");
+  fill(text, "{jobs}", std::to_string(kDefaultJobs));
   return text + "See " + kManual + " for the list format and the messages.\n";
 }
 
@@ -107,9 +127,14 @@ constexpr std::string_view kDefaultOutputName = "New_proxy_list.txt";
 
 // Options without a short form get values beyond any character.
 constexpr int kVersion = 256;
+constexpr int kCheckUrl = 257;
 
-constexpr const char* kShortOptions = ":o:p:f:ulvh";
+constexpr const char* kShortOptions = ":o:p:f:c::t:j:ulvh";
 constexpr option kLongOptions[] = {
+    {"check", optional_argument, nullptr, 'c'},
+    {"check-url", required_argument, nullptr, kCheckUrl},
+    {"timeout", required_argument, nullptr, 't'},
+    {"jobs", required_argument, nullptr, 'j'},
     {"output", required_argument, nullptr, 'o'},
     {"format", required_argument, nullptr, 'f'},
     {"ports", required_argument, nullptr, 'p'},
@@ -202,7 +227,9 @@ int readFlags(std::span<const std::string> args, Options* options,
   argv.push_back(nullptr);
   const int argc = static_cast<int>(argv.size()) - 1;
   options->groups.assign(kDefaultGroups.begin(), kDefaultGroups.end());
+  options->checkRules.jobs = kDefaultJobs;
   bool outputGiven = false;
+  bool timingGiven = false;
   // Messages are the tool's own, shown where every message goes; 0 starts
   // a new scan, so the function can be called more than once.
   opterr = 0;
@@ -226,6 +253,48 @@ int readFlags(std::span<const std::string> args, Options* options,
                         message);
         }
         break;
+      case 'c':
+        options->check = true;
+        // "-c socks5" reads as users mean it: the kind, not a file (which
+        // ./socks5 names).
+        if (optarg == nullptr && optind < argc &&
+            readCheckKind(argv[optind], &options->checkRules.kind)) {
+          ++optind;
+        } else if (optarg != nullptr &&
+                   !readCheckKind(optarg, &options->checkRules.kind)) {
+          return misuse("unknown kind of proxy " + quote(optarg) +
+                            "; the kinds are " + kCheckKindNames,
+                        message);
+        }
+        break;
+      case kCheckUrl:
+        options->check = true;
+        options->checkRules.hasUrl = true;
+        if (!readCheckUrl(optarg, &options->checkRules.url)) {
+          return misuse("invalid URL " + quote(optarg) +
+                            "; it is http://HOST[:PORT][/PATH] or "
+                            "https://HOST[:PORT][/PATH]",
+                        message);
+        }
+        break;
+      case 't':
+        timingGiven = true;
+        if (!readTimeout(optarg, &options->checkRules.timeout)) {
+          return misuse("invalid timeout " + quote(optarg) +
+                            "; it is seconds above 0, at most " +
+                            std::to_string(kMaxTimeoutSeconds) +
+                            ", such as 5 or 0.5",
+                        message);
+        }
+        break;
+      case 'j':
+        timingGiven = true;
+        if (!readJobs(optarg, &options->checkRules.jobs)) {
+          return misuse("invalid number of jobs " + quote(optarg) +
+                            "; it is 1 to " + std::to_string(kMaxJobs),
+                        message);
+        }
+        break;
       case 'u':
         options->rules.unique = true;
         break;
@@ -245,6 +314,10 @@ int readFlags(std::span<const std::string> args, Options* options,
         return misuse(optionProblem(opt, argv[optind - 1]), message);
     }
   }
+  if (timingGiven && !options->check) {
+    return misuse("--timeout and --jobs are for --check", message);
+  }
+  options->rules.scheme = checkKindName(options->checkRules.kind);
   options->inputs.assign(argv.begin() + optind, argv.begin() + argc);
   options->createInput = options->inputs.empty();
   if (options->inputs.empty()) options->inputs.push_back(kDefaultInput);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/proxy_list.h"
+#include "check/check_rules.h"
 #include "grouping/port_group.h"
 
 namespace proxysort {
@@ -23,7 +24,9 @@ struct Options {
   std::string output;               // or kStandardStream
   bool createInput = false;  // only the default input is created when missing
   std::vector<PortGroup> groups;  // in output order
-  ListRules rules;
+  ListRules rules;                // its checker is the driver's to set
+  bool check = false;  // try each proxy; write only those that answer
+  CheckRules checkRules;
   bool verbose = false;
 };
 

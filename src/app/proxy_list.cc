@@ -40,11 +40,9 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
     largest = std::max(largest, start[g + 1] - start[g]);
   }
   if (!records.reserveScratch(largest)) return false;
-  const LineShape shape = lineShapeOf(rules.format, "http");
-  if (const std::string_view header = headerOf(rules.format);
-      !header.empty() && !out.write(header)) {
-    return false;
-  }
+  // 1. Each group in order, each line once where asked.
+  std::vector<std::span<AddressRecord>> groups;
+  std::vector<std::uint16_t> groupPorts;
   for (int g = 0; g < ports.size(); ++g) {
     std::span<AddressRecord> group =
         records.records().subspan(start[g], start[g + 1] - start[g]);
@@ -55,8 +53,28 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
       counts->repeated += static_cast<int>(group.size()) - kept;
       group = group.first(kept);
     }
-    counts->written[g] = static_cast<int>(group.size());
-    if (!writeGroup(out, group, ports.group(g).port, shape)) return false;
+    groups.push_back(group);
+    groupPorts.push_back(ports.group(g).port);
+  }
+  // 2. Only the proxies that answer, where they are tried.
+  if (rules.checker != nullptr) {
+    std::vector<int> kept;
+    counts->checkComplete = keepAnswering(groups, groupPorts, *rules.checker,
+                                          &kept, &counts->checked);
+    if (!counts->checkComplete) return false;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      groups[g] = groups[g].first(static_cast<std::size_t>(kept[g]));
+    }
+  }
+  // 3. The list.
+  const LineShape shape = lineShapeOf(rules.format, rules.scheme);
+  if (const std::string_view header = headerOf(rules.format);
+      !header.empty() && !out.write(header)) {
+    return false;
+  }
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    counts->written[g] = static_cast<int>(groups[g].size());
+    if (!writeGroup(out, groups[g], groupPorts[g], shape)) return false;
   }
   counts->lenientAdded = tally.added();
   counts->lenientDropped = tally.dropped();

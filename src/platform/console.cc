@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -51,7 +55,34 @@ bool writeToFile(const std::string& text, std::FILE* file) {
   return std::fflush(file) == 0 && put;
 }
 
+// How long the progress line shown last was, to blank what a shorter one
+// leaves.
+std::size_t progressWidth = 0;
+
 }  // namespace
+
+bool progressShown() {
+#ifdef _WIN32
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+#else
+  return isatty(STDERR_FILENO) == 1;
+#endif
+}
+
+void showProgress(const std::string& line) {
+  std::string text = "\r" + line;
+  if (line.size() < progressWidth) {
+    text.append(progressWidth - line.size(), ' ');
+  }
+  if (line.empty()) text += '\r';
+  progressWidth = line.size();
+#ifdef _WIN32
+  writeToConsole(GetStdHandle(STD_ERROR_HANDLE), text);
+#else
+  writeToFile(text, stderr);
+#endif
+}
 
 bool showText(const std::string& text, Notice notice) {
   std::FILE* const file = notice == Notice::kOutput ? stdout : stderr;

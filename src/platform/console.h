@@ -21,6 +21,15 @@ enum class Notice {
 // stream refused the text; lastSystemError then says why.
 bool showText(const std::string& text, Notice notice);
 
+// True when standard error is a terminal (on Windows, a console) that a
+// line of progress may be shown on and rewritten.
+bool progressShown();
+
+// Shows `line` (ASCII, no line end) on standard error in place of the line
+// shown before; an empty `line` clears it. Only where progressShown(); a
+// refusal is ignored, as the line is only a courtesy.
+void showProgress(const std::string& line);
+
 }  // namespace proxysort
 
 #endif  // PROXYSORT_PLATFORM_CONSOLE_H_

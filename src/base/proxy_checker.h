@@ -1,0 +1,41 @@
+#ifndef PROXYSORT_BASE_PROXY_CHECKER_H_
+#define PROXYSORT_BASE_PROXY_CHECKER_H_
+
+#include <compare>
+#include <cstdint>
+#include <span>
+
+namespace proxysort {
+
+// A proxy as it is tried: an IPv4 address (its first field in the high
+// byte) and a port.
+struct ProxyTarget {
+  std::uint32_t address;
+  std::uint16_t port;
+
+  auto operator<=>(const ProxyTarget&) const = default;
+};
+
+// What became of trying one proxy.
+enum class Verdict : std::uint8_t {
+  kAnswered,  // it did what was asked within the time allowed
+  kRefused,   // the connection was refused or could not be made
+  kTimedOut,  // no connection, or not the whole answer, in time
+  kWrong,     // it closed, or answered in another protocol or with a no
+};
+
+// What tries proxies: sockets, or a table in tests.
+class ProxyChecker {
+ public:
+  virtual ~ProxyChecker() = default;
+
+  // Tries each of `targets`, each once, and sets verdicts[i] for
+  // targets[i] (the spans are the same size). Returns false, `verdicts`
+  // incomplete, when the trying itself failed; its owner knows why.
+  virtual bool check(std::span<const ProxyTarget> targets,
+                     std::span<Verdict> verdicts) = 0;
+};
+
+}  // namespace proxysort
+
+#endif  // PROXYSORT_BASE_PROXY_CHECKER_H_

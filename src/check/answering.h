@@ -1,0 +1,36 @@
+#ifndef PROXYSORT_CHECK_ANSWERING_H_
+#define PROXYSORT_CHECK_ANSWERING_H_
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "base/proxy_checker.h"
+#include "grouping/record_table.h"
+
+namespace proxysort {
+
+// What trying the proxies found: each distinct proxy is counted once.
+struct CheckCounts {
+  int tried = 0;
+  int answered = 0;
+  int refused = 0;
+  int timedOut = 0;
+  int wrong = 0;
+  int uncontactable = 0;  // lines with a field above 255, never tried
+  int silentLines = 0;    // lines left out for proxies that did not answer
+};
+
+// Leaves in each of `groups` (ordered records, group g written with port
+// ports[g]) only the records of proxies that `checker` finds answering, in
+// their order, and returns how many each keeps in `kept`. Each distinct
+// address and port is tried once; a record with a field outside 0 to 255
+// is left out untried. Returns false, the groups as they were, when the
+// checker fails.
+bool keepAnswering(std::span<const std::span<AddressRecord>> groups,
+                   std::span<const std::uint16_t> ports, ProxyChecker& checker,
+                   std::vector<int>* kept, CheckCounts* counts);
+
+}  // namespace proxysort
+
+#endif  // PROXYSORT_CHECK_ANSWERING_H_

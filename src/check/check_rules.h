@@ -1,0 +1,63 @@
+#ifndef PROXYSORT_CHECK_CHECK_RULES_H_
+#define PROXYSORT_CHECK_CHECK_RULES_H_
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace proxysort {
+
+// The protocol a proxy is tried in.
+enum class CheckKind { kHttp, kSocks4, kSocks5 };
+
+// "http, socks4, socks5": the kinds' names, for messages and help.
+inline constexpr const char* kCheckKindNames = "http, socks4, socks5";
+
+// What a proxy must reach for the user to count as answering.
+struct CheckUrl {
+  bool secure = false;  // https: a tunnel to host:port is enough
+  std::string host;     // a name or a dotted IPv4 address, as given
+  std::uint16_t port = 80;
+  std::string path = "/";  // with its query; never empty
+};
+
+// How proxies are tried.
+struct CheckRules {
+  CheckKind kind = CheckKind::kHttp;
+  bool hasUrl = false;
+  CheckUrl url;
+  std::chrono::milliseconds timeout{5000};  // per proxy, connection included
+  int jobs = 0;  // at once; 0 until the command line is read
+};
+
+// Proxies tried at once unless told (bench/README says why this many), the
+// most that may be asked, and the longest timeout.
+inline constexpr int kDefaultJobs = 1000;
+inline constexpr int kMaxJobs = 1'000'000;
+inline constexpr int kMaxTimeoutSeconds = 3600;
+
+// The kind named `name`; false, `kind` unchanged, for any other name.
+bool readCheckKind(std::string_view name, CheckKind* kind);
+
+// The name of `kind`, as written in URLs and proxychains lines.
+std::string_view checkKindName(CheckKind kind);
+
+// Reads "http://HOST[:PORT][/PATH]" or "https://..." (HOST a name or a
+// dotted IPv4 address; PORT 1 to 65535). A fragment is left out. Returns
+// false, `url` unchanged, for anything else (no host, another scheme, a
+// user, a space or control byte).
+bool readCheckUrl(std::string_view text, CheckUrl* url);
+
+// Reads decimal seconds ("5", "0.5"), above 0 and at most
+// kMaxTimeoutSeconds, to the millisecond (rounded up, so 0.0001 is 1 ms).
+// Returns false, `timeout` unchanged, for anything else.
+bool readTimeout(std::string_view text, std::chrono::milliseconds* timeout);
+
+// Reads a count of proxies tried at once, 1 to kMaxJobs. Returns false,
+// `jobs` unchanged, for anything else.
+bool readJobs(std::string_view text, int* jobs);
+
+}  // namespace proxysort
+
+#endif  // PROXYSORT_CHECK_CHECK_RULES_H_

@@ -1,0 +1,242 @@
+#include "check/probe.h"
+
+#include <cstdint>
+
+namespace proxysort {
+
+namespace {
+
+// Where a request goes when no URL is given: the proxy's own loopback, so
+// that trying a proxy contacts nobody else.
+constexpr const char* kOwnLoopback = "127.0.0.1";
+
+// Longest status line start judged: "HTTP/1.1 200 ".
+constexpr std::size_t kStatusBytes = 13;
+
+std::string hostAndPort(const std::string& host, std::uint16_t port) {
+  return std::string(host).append(":").append(std::to_string(port));
+}
+
+// The Host header's value: the port only where it is not the scheme's.
+std::string hostHeader(const CheckUrl& url) {
+  const std::uint16_t usual = url.secure ? 443 : 80;
+  return url.port == usual ? url.host : hostAndPort(url.host, url.port);
+}
+
+std::string request(std::string_view method, std::string_view target,
+                    const std::string& host, bool close) {
+  std::string text(method);
+  text.append(" ").append(target).append(" HTTP/1.1\r\nHost: ").append(host);
+  text.append("\r\nUser-Agent: proxysort\r\n");
+  if (close) text.append("Connection: close\r\n");
+  return text.append("\r\n");
+}
+
+std::string bigEndian16(std::uint16_t value) {
+  return {static_cast<char>(value >> 8), static_cast<char>(value & 255)};
+}
+
+// The four bytes of a dotted IPv4 address; false for a name.
+bool addressBytes(const std::string& host, std::string* bytes) {
+  std::string out;
+  int field = -1;
+  int dots = 0;
+  for (const char c : host + ".") {
+    if (c == '.') {
+      if (field < 0 || field > 255 || ++dots > 4) return false;
+      out.push_back(static_cast<char>(field));
+      field = -1;
+    } else if (c >= '0' && c <= '9') {
+      field = (field < 0 ? 0 : field * 10) + (c - '0');
+      if (field > 999) return false;
+    } else {
+      return false;
+    }
+  }
+  if (dots != 4) return false;
+  *bytes = out;
+  return true;
+}
+
+std::string socks5Connect(const CheckUrl& url) {
+  std::string text("\x05\x01\x00", 3);
+  if (std::string bytes; addressBytes(url.host, &bytes)) {
+    text.append("\x01").append(bytes);
+  } else {
+    text.push_back('\x03');
+    text.push_back(static_cast<char>(url.host.size()));
+    text.append(url.host);
+  }
+  return text.append(bigEndian16(url.port));
+}
+
+// SOCKS4 names a host by its address; SOCKS4a, which marks the address
+// 0.0.0.1, by its name after the empty user.
+std::string socks4Connect(const CheckUrl& url) {
+  std::string text("\x04\x01", 2);
+  text.append(bigEndian16(url.port));
+  if (std::string bytes; addressBytes(url.host, &bytes)) {
+    return text.append(bytes).append(1, '\0');
+  }
+  text.append(std::string("\0\0\0\x01\0", 5)).append(url.host);
+  return text.append(1, '\0');
+}
+
+CheckUrl ownLoopback() {
+  CheckUrl url;
+  url.host = kOwnLoopback;
+  return url;
+}
+
+std::string httpOpening(const CheckRules& rules) {
+  if (!rules.hasUrl) {
+    return request("GET", "http://127.0.0.1/", kOwnLoopback, true);
+  }
+  const CheckUrl& url = rules.url;
+  if (url.secure) {
+    const std::string target = hostAndPort(url.host, url.port);
+    return request("CONNECT", target, target, false);
+  }
+  const std::string host = hostHeader(url);
+  return request("GET", std::string("http://").append(host).append(url.path),
+                 host, true);
+}
+
+}  // namespace
+
+ProbeScript::ProbeScript(const CheckRules& rules)
+    : kind_(rules.kind), hasUrl_(rules.hasUrl), secure_(rules.url.secure) {
+  switch (kind_) {
+    case CheckKind::kHttp:
+      opening_ = httpOpening(rules);
+      return;
+    case CheckKind::kSocks5:
+      opening_.assign("\x05\x01\x00", 3);  // "no authentication" only
+      if (hasUrl_) connect_ = socks5Connect(rules.url);
+      break;
+    case CheckKind::kSocks4:
+      opening_ = socks4Connect(hasUrl_ ? rules.url : ownLoopback());
+      break;
+  }
+  if (hasUrl_ && !secure_) {
+    tunneled_ = request("GET", rules.url.path, hostHeader(rules.url), true);
+  }
+}
+
+const std::string& ProbeScript::opening() const { return opening_; }
+
+Probe::Probe(const ProbeScript& script) : script_(script) {
+  switch (script.kind_) {
+    case CheckKind::kHttp:
+      phase_ = Phase::kStatus;
+      break;
+    case CheckKind::kSocks5:
+      phase_ = Phase::kSocks5Greeting;
+      break;
+    case CheckKind::kSocks4:
+      phase_ = Phase::kSocks4Reply;
+      break;
+  }
+}
+
+Probe::Step Probe::receive(std::string_view bytes, std::string_view* next) {
+  *next = {};
+  held_.append(bytes);
+  return judge(next);
+}
+
+namespace {
+
+// What the first `held` bytes of a status line say: kWrong at the first
+// byte that cannot be one, kMore until kStatusBytes are in.
+Probe::Step statusSoFar(std::string_view held) {
+  static constexpr std::string_view kShape = "HTTP/1.? ddd ";
+  for (std::size_t i = 0; i < held.size() && i < kStatusBytes; ++i) {
+    const char c = held[i];
+    const char want = kShape[i];
+    const bool fits = want == '?'   ? c == '0' || c == '1'
+                      : want == 'd' ? c >= '0' && c <= '9'
+                      : i == kStatusBytes - 1
+                          ? c == ' ' || c == '\r' || c == '\n'
+                          : c == want;
+    if (!fits) return Probe::Step::kWrong;
+  }
+  return held.size() < kStatusBytes ? Probe::Step::kMore
+                                    : Probe::Step::kAnswered;
+}
+
+// The length of a SOCKS5 CONNECT reply from its first bytes; 0 until known,
+// -1 when it cannot be one.
+int socks5ReplyBytes(std::string_view held) {
+  if (held.size() < 4) return 0;
+  switch (held[3]) {
+    case 1:
+      return 10;
+    case 4:
+      return 22;
+    case 3:
+      return held.size() < 5 ? 0 : 7 + static_cast<unsigned char>(held[4]);
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
+Probe::Step Probe::judge(std::string_view* next) {
+  const std::string_view held = held_;
+  switch (phase_) {
+    case Phase::kStatus: {
+      const Step step = statusSoFar(held);
+      if (step != Step::kAnswered) return step;
+      // Without a URL any status will do: the proxy speaks HTTP.
+      const bool anyStatus =
+          script_.kind_ == CheckKind::kHttp && !script_.hasUrl_;
+      return anyStatus || held[9] == '2' ? Step::kAnswered : Step::kWrong;
+    }
+    case Phase::kSocks5Greeting:
+      if (!held.empty() && held[0] != '\x05') return Step::kWrong;
+      if (held.size() > 1 && held[1] != '\x00') return Step::kWrong;
+      if (held.size() < 2) return Step::kMore;
+      if (!script_.hasUrl_) return Step::kAnswered;
+      held_.erase(0, 2);
+      phase_ = Phase::kSocks5Reply;
+      *next = script_.connect_;
+      // A reply before its request is sent is not SOCKS.
+      return held_.empty() ? Step::kMore : Step::kWrong;
+    case Phase::kSocks5Reply: {
+      if (!held.empty() && held[0] != '\x05') return Step::kWrong;
+      if (held.size() > 1 && held[1] != '\x00') return Step::kWrong;
+      const int length = socks5ReplyBytes(held);
+      if (length < 0) return Step::kWrong;
+      if (length == 0 || held.size() < static_cast<std::size_t>(length)) {
+        return Step::kMore;
+      }
+      held_.erase(0, static_cast<std::size_t>(length));
+      return afterTunnel(next);
+    }
+    case Phase::kSocks4Reply: {
+      if (!held.empty() && held[0] != '\x00') return Step::kWrong;
+      if (held.size() > 1 && (held[1] < '\x5a' || held[1] > '\x5d')) {
+        return Step::kWrong;
+      }
+      if (held.size() < 8) return Step::kMore;
+      if (!script_.hasUrl_) return Step::kAnswered;
+      if (held[1] != '\x5a') return Step::kWrong;
+      held_.erase(0, 8);
+      return afterTunnel(next);
+    }
+  }
+  return Step::kWrong;
+}
+
+// Through an open tunnel: an https URL needs no more; an http one gets its
+// request, whose status must be 2xx.
+Probe::Step Probe::afterTunnel(std::string_view* next) {
+  if (script_.tunneled_.empty()) return Step::kAnswered;
+  phase_ = Phase::kStatus;
+  *next = script_.tunneled_;
+  return held_.empty() ? Step::kMore : Step::kWrong;
+}
+
+}  // namespace proxysort

@@ -1,0 +1,56 @@
+#ifndef PROXYSORT_CHECK_PROBE_H_
+#define PROXYSORT_CHECK_PROBE_H_
+
+#include <string>
+#include <string_view>
+
+#include "check/check_rules.h"
+
+namespace proxysort {
+
+// The requests of one way of trying proxies, made once for every proxy.
+class ProbeScript {
+ public:
+  explicit ProbeScript(const CheckRules& rules);
+
+  // What a proxy is sent first.
+  const std::string& opening() const;
+
+ private:
+  friend class Probe;
+  CheckKind kind_;
+  bool hasUrl_;
+  bool secure_;
+  std::string opening_;   // the HTTP request, or the SOCKS greeting or CONNECT
+  std::string connect_;   // SOCKS5's CONNECT, after its greeting
+  std::string tunneled_;  // the request through a SOCKS tunnel; or empty
+};
+
+// The conversation with one proxy, judged from the bytes it sends back:
+// the opening request, then, as each reply is taken, the next request or
+// the verdict.
+class Probe {
+ public:
+  enum class Step { kMore, kAnswered, kWrong };
+
+  explicit Probe(const ProbeScript& script);
+
+  // Takes bytes the proxy sent, in order. kMore: more are needed, after
+  // `*next` is sent when it is not empty. kAnswered or kWrong: the verdict,
+  // final; bytes beyond the last needed are not looked at.
+  Step receive(std::string_view bytes, std::string_view* next);
+
+ private:
+  enum class Phase { kStatus, kSocks5Greeting, kSocks5Reply, kSocks4Reply };
+
+  Step judge(std::string_view* next);
+  Step afterTunnel(std::string_view* next);
+
+  const ProbeScript& script_;
+  Phase phase_;
+  std::string held_;  // what the current reply has brought so far
+};
+
+}  // namespace proxysort
+
+#endif  // PROXYSORT_CHECK_PROBE_H_

@@ -1,0 +1,241 @@
+#include "check/socket_checker.h"
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "check/probe.h"
+
+// Standalone Asio, its deprecated names left out; errors come back as codes.
+#include <asio.hpp>
+
+namespace proxysort {
+
+namespace {
+
+using asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kReportEvery = std::chrono::milliseconds(250);
+
+// Where a socket could not be had because the system has none to spare:
+// the proxy is tried later, with fewer at once.
+bool outOfSockets(const asio::error_code& error) {
+  return error == asio::error::no_descriptors ||
+         error == asio::error::no_buffer_space ||
+         error == std::errc::too_many_files_open_in_system ||
+         error == std::errc::not_enough_memory;
+}
+
+// One proxy being tried. Handlers carry the round they were started in: a
+// slot is used again for the next proxy while the old round's cancelled
+// handlers are still to run, and those must not touch the new one.
+struct Slot {
+  explicit Slot(asio::io_context& io) : socket(io), timer(io) {}
+
+  tcp::socket socket;
+  asio::steady_timer timer;
+  std::optional<Probe> probe;
+  std::array<char, 512> buffer;
+  std::size_t target = 0;
+  unsigned round = 0;
+  bool busy = false;
+};
+
+class Session {
+ public:
+  Session(const CheckRules& rules, std::span<const ProxyTarget> targets,
+          std::span<Verdict> verdicts, int atOnce,
+          const SocketChecker::Report& report)
+      : rules_(rules),
+        script_(rules),
+        targets_(targets),
+        verdicts_(verdicts),
+        limit_(atOnce),
+        report_(report),
+        ticker_(io_) {
+    for (int i = 0; i < atOnce; ++i)
+      slots_.push_back(std::make_unique<Slot>(io_));
+  }
+
+  // Tries every target; false, with `failure` set, when no socket at all
+  // could be had.
+  bool run(asio::error_code* failure) {
+    started_ = Clock::now();
+    for (auto& slot : slots_) {
+      if (!startNext(*slot)) break;
+    }
+    if (report_) tick();
+    io_.run();
+    if (report_) {
+      CheckProgress last = progress();
+      last.done = true;
+      report_(last);
+    }
+    *failure = failure_;
+    return !failure_;
+  }
+
+ private:
+  CheckProgress progress() const {
+    return {tried_, static_cast<int>(targets_.size()), answered_,
+            Clock::now() - started_, false};
+  }
+
+  void tick() {
+    if (tried_ == static_cast<int>(targets_.size()) || failure_) return;
+    report_(progress());
+    ticker_.expires_after(kReportEvery);
+    ticker_.async_wait([this](const asio::error_code& error) {
+      if (!error) tick();
+    });
+  }
+
+  // Starts the next proxy waiting in `slot`; false when none is left or
+  // none may start now.
+  bool startNext(Slot& slot) {
+    if (waiting_.empty() && next_ == targets_.size()) return false;
+    if (active_ >= limit_) return false;
+    const std::size_t target = takeWaiting();
+    asio::error_code error;
+    slot.socket.open(tcp::v4(), error);
+    if (error) {
+      giveBack(target, error);
+      return false;
+    }
+    ++active_;
+    slot.busy = true;
+    slot.target = target;
+    const unsigned round = ++slot.round;
+    slot.probe.emplace(script_);
+    slot.timer.expires_after(rules_.timeout);
+    slot.timer.async_wait([this, &slot, round](const asio::error_code& e) {
+      if (!e && slot.round == round) finish(slot, Verdict::kTimedOut);
+    });
+    const tcp::endpoint proxy(asio::ip::address_v4(targets_[target].address),
+                              targets_[target].port);
+    slot.socket.async_connect(proxy,
+                              [this, &slot, round](const asio::error_code& e) {
+                                if (slot.round != round || !slot.busy) return;
+                                if (e) return finish(slot, Verdict::kRefused);
+                                send(slot, round, script_.opening());
+                              });
+    return true;
+  }
+
+  std::size_t takeWaiting() {
+    if (waiting_.empty()) return next_++;
+    const std::size_t target = waiting_.front();
+    waiting_.pop_front();
+    return target;
+  }
+
+  // The system had no socket for `target`: it waits for a slot to free, and
+  // as many as are busy now is as many as there will be from now on.
+  void giveBack(std::size_t target, const asio::error_code& error) {
+    waiting_.push_front(target);
+    if (!outOfSockets(error) || active_ == 0) {
+      if (!failure_) failure_ = error;
+      io_.stop();
+      return;
+    }
+    limit_ = active_;
+  }
+
+  void send(Slot& slot, unsigned round, std::string_view bytes) {
+    asio::async_write(
+        slot.socket, asio::buffer(bytes.data(), bytes.size()),
+        [this, &slot, round](const asio::error_code& e, std::size_t) {
+          if (slot.round != round || !slot.busy) return;
+          if (e) return finish(slot, Verdict::kWrong);
+        });
+    receive(slot, round);
+  }
+
+  void receive(Slot& slot, unsigned round) {
+    slot.socket.async_read_some(
+        asio::buffer(slot.buffer),
+        [this, &slot, round](const asio::error_code& e, std::size_t size) {
+          if (slot.round != round || !slot.busy) return;
+          // Closed, reset: it is there, and not a proxy of this kind.
+          if (e) return finish(slot, Verdict::kWrong);
+          std::string_view next;
+          switch (slot.probe->receive({slot.buffer.data(), size}, &next)) {
+            case Probe::Step::kAnswered:
+              return finish(slot, Verdict::kAnswered);
+            case Probe::Step::kWrong:
+              return finish(slot, Verdict::kWrong);
+            case Probe::Step::kMore:
+              if (next.empty()) return receive(slot, round);
+              return send(slot, round, next);
+          }
+        });
+  }
+
+  void finish(Slot& slot, Verdict verdict) {
+    verdicts_[slot.target] = verdict;
+    ++tried_;
+    answered_ += verdict == Verdict::kAnswered;
+    slot.busy = false;
+    ++slot.round;
+    asio::error_code ignored;
+    slot.timer.cancel();
+    // Reset rather than close politely: no socket waits out TIME_WAIT, so a
+    // long list does not use up the ports there are to connect from.
+    slot.socket.set_option(asio::socket_base::linger(true, 0), ignored);
+    slot.socket.close(ignored);
+    --active_;
+    // A slot freed may start one proxy, and others idle for want of sockets.
+    for (auto& other : slots_) {
+      if (!other->busy && !startNext(*other)) break;
+    }
+    if (tried_ == static_cast<int>(targets_.size())) ticker_.cancel();
+  }
+
+  asio::io_context io_{1};
+  const CheckRules& rules_;
+  const ProbeScript script_;
+  std::span<const ProxyTarget> targets_;
+  std::span<Verdict> verdicts_;
+  std::vector<std::unique_ptr<Slot>> slots_;
+  std::deque<std::size_t> waiting_;  // given back for want of sockets
+  std::size_t next_ = 0;             // the first never started
+  int active_ = 0;
+  int limit_;
+  int tried_ = 0;
+  int answered_ = 0;
+  Clock::time_point started_;
+  const SocketChecker::Report& report_;
+  asio::steady_timer ticker_;
+  asio::error_code failure_;
+};
+
+}  // namespace
+
+bool SocketChecker::check(std::span<const ProxyTarget> targets,
+                          std::span<Verdict> verdicts) {
+  if (targets.empty()) return true;
+  // Room for the run's own files besides the sockets.
+  constexpr int kOwnFiles = 16;
+  const int room = std::max(1, openFiles_ - kOwnFiles);
+  const int atOnce = static_cast<int>(std::min<std::size_t>(
+      targets.size(), static_cast<std::size_t>(std::min(rules_.jobs, room))));
+  asio::error_code failure;
+  try {
+    Session session(rules_, targets, verdicts, atOnce, report_);
+    if (session.run(&failure)) return true;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::system_error& error) {
+    failure = error.code();
+  }
+  status_ = Status::failure("trying the proxies", failure.message());
+  return false;
+}
+
+}  // namespace proxysort
