@@ -998,6 +998,62 @@ INSTANTIATE_TEST_SUITE_P(
             {{"list.txt", "192.0.2.1:80\n"}}}),
     RowName());
 
+// Trying proxies, misused: nothing is read, written or contacted (the list
+// names a loopback address, where nothing is tried either).
+CommandCase checkMisuse(const char* name, std::string arguments,
+                        std::string message) {
+  const Tree list = {{"list.txt", "127.0.0.1:80\n"}};
+  return {{name},
+          std::move(arguments) + " list.txt",
+          list,
+          "",
+          2,
+          "",
+          "proxysort: " + std::move(message) + "\n" + kTryHelp,
+          list};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CheckMisuse, CommandLineTest,
+    ::testing::Values(
+        checkMisuse("UnknownKind", "--check=socks6",
+                    "unknown kind of proxy 'socks6'; the kinds are http, "
+                    "socks4, socks5"),
+        checkMisuse("UnknownKindJoined", "-chttps",
+                    "unknown kind of proxy 'https'; the kinds are http, "
+                    "socks4, socks5"),
+        checkMisuse("ZeroTimeout", "-c -t 0",
+                    "invalid timeout '0'; it is seconds above 0, at most "
+                    "3600, such as 5 or 0.5"),
+        checkMisuse("NegativeTimeout", "-c -t -1",
+                    "invalid timeout '-1'; it is seconds above 0, at most "
+                    "3600, such as 5 or 0.5"),
+        checkMisuse("WordTimeout", "-c --timeout=abc",
+                    "invalid timeout 'abc'; it is seconds above 0, at most "
+                    "3600, such as 5 or 0.5"),
+        checkMisuse("TimeoutOfADay", "-c -t 86400",
+                    "invalid timeout '86400'; it is seconds above 0, at "
+                    "most 3600, such as 5 or 0.5"),
+        checkMisuse("ZeroJobs", "-c -j 0",
+                    "invalid number of jobs '0'; it is 1 to 1000000"),
+        checkMisuse("JobsInWords", "-c --jobs=many",
+                    "invalid number of jobs 'many'; it is 1 to 1000000"),
+        checkMisuse("FtpUrl", "--check-url=ftp://127.0.0.1/",
+                    "invalid URL 'ftp://127.0.0.1/'; it is "
+                    "http://HOST[:PORT][/PATH] or https://HOST[:PORT][/PATH]"),
+        checkMisuse("UrlWithoutHost", "--check-url=http:///ok",
+                    "invalid URL 'http:///ok'; it is "
+                    "http://HOST[:PORT][/PATH] or https://HOST[:PORT][/PATH]"),
+        checkMisuse("UrlWithPortZero", "--check-url=http://127.0.0.1:0/",
+                    "invalid URL 'http://127.0.0.1:0/'; it is "
+                    "http://HOST[:PORT][/PATH] or https://HOST[:PORT][/PATH]"),
+        checkMisuse("TimeoutWithoutCheck", "-t 2",
+                    "--timeout and --jobs are for --check"),
+        checkMisuse("EmptyUrl", "--check-url=",
+                    "invalid URL ''; it is "
+                    "http://HOST[:PORT][/PATH] or https://HOST[:PORT][/PATH]")),
+    RowName());
+
 // Help, version and the summary that their stream refuses are failures.
 INSTANTIATE_TEST_SUITE_P(
     Refused, CommandLineTest,

@@ -1,0 +1,143 @@
+#include "check/check_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/named_row.h"
+
+namespace proxysort {
+namespace {
+
+struct UrlCase : NamedRow {
+  const char* text;
+  bool read;
+  bool secure = false;
+  const char* host = "";
+  int port = 0;
+  const char* path = "";
+};
+
+class CheckUrlTest : public ::testing::TestWithParam<UrlCase> {};
+
+TEST_P(CheckUrlTest, ReadsWhatATesterTypes) {
+  const UrlCase& row = GetParam();
+  CheckUrl url;
+  url.host = "unchanged";
+  ASSERT_EQ(readCheckUrl(row.text, &url), row.read);
+  if (!row.read) {
+    EXPECT_EQ(url.host, "unchanged");
+    return;
+  }
+  EXPECT_EQ(url.secure, row.secure);
+  EXPECT_EQ(url.host, row.host);
+  EXPECT_EQ(url.port, row.port);
+  EXPECT_EQ(url.path, row.path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, CheckUrlTest,
+    ::testing::Values(
+        UrlCase{{"HostOnly"},
+                "http://example.org",
+                true,
+                false,
+                "example.org",
+                80,
+                "/"},
+        UrlCase{{"SecureDefaultPort"},
+                "https://example.org/",
+                true,
+                true,
+                "example.org",
+                443,
+                "/"},
+        UrlCase{{"AddressPortPath"},
+                "http://127.0.9.9:18000/a/b?c=d",
+                true,
+                false,
+                "127.0.9.9",
+                18000,
+                "/a/b?c=d"},
+        UrlCase{{"QueryWithoutPath"},
+                "http://h?x=1",
+                true,
+                false,
+                "h",
+                80,
+                "/?x=1"},
+        UrlCase{
+            {"FragmentLeftOut"}, "http://h/p#top", true, false, "h", 80, "/p"},
+        UrlCase{{"SchemeInCapitals"}, "HTTP://h/", true, false, "h", 80, "/"},
+        UrlCase{{"OtherScheme"}, "ftp://h/", false},
+        UrlCase{{"NoScheme"}, "example.org", false},
+        UrlCase{{"NoHost"}, "http:///p", false},
+        UrlCase{{"PortZero"}, "http://h:0/", false},
+        UrlCase{{"PortTooHigh"}, "http://h:65536/", false},
+        UrlCase{{"EmptyPort"}, "http://h:/", false},
+        UrlCase{{"User"}, "http://u:p@h/", false},
+        UrlCase{{"Ipv6"}, "http://[::1]/", false},
+        UrlCase{{"SpaceInPath"}, "http://h/a b", false},
+        UrlCase{{"LineEndInPath"}, "http://h/a\r\nX: y", false}),
+    RowName());
+
+struct NumberCase : NamedRow {
+  const char* text;
+  long long value;  // milliseconds or jobs; 0: refused
+};
+
+class TimeoutTest : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(TimeoutTest, ReadsDecimalSeconds) {
+  const NumberCase& row = GetParam();
+  std::chrono::milliseconds timeout{-7};
+  EXPECT_EQ(readTimeout(row.text, &timeout), row.value != 0);
+  EXPECT_EQ(timeout.count(), row.value != 0 ? row.value : -7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timeouts, TimeoutTest,
+    ::testing::Values(
+        NumberCase{{"Whole"}, "5", 5000}, NumberCase{{"Half"}, "0.5", 500},
+        NumberCase{{"NoLeadingDigit"}, ".25", 250},
+        NumberCase{{"TrailingDot"}, "2.", 2000},
+        NumberCase{{"BelowAMillisecondRoundsUp"}, "0.0001", 1},
+        NumberCase{{"Longest"}, "3600", 3'600'000},
+        NumberCase{{"Zero"}, "0", 0}, NumberCase{{"ZeroPointZero"}, "0.000", 0},
+        NumberCase{{"Negative"}, "-1", 0}, NumberCase{{"Word"}, "abc", 0},
+        NumberCase{{"Unit"}, "5s", 0}, NumberCase{{"Dot"}, ".", 0},
+        NumberCase{{"Empty"}, "", 0},
+        NumberCase{{"PastTheLongest"}, "3600.001", 0},
+        NumberCase{{"Huge"}, "99999999999999999999", 0}),
+    RowName());
+
+class JobsTest : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(JobsTest, ReadsACount) {
+  const NumberCase& row = GetParam();
+  int jobs = -7;
+  EXPECT_EQ(readJobs(row.text, &jobs), row.value != 0);
+  EXPECT_EQ(jobs, row.value != 0 ? row.value : -7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, JobsTest,
+    ::testing::Values(
+        NumberCase{{"One"}, "1", 1}, NumberCase{{"Most"}, "1000000", 1'000'000},
+        NumberCase{{"Zero"}, "0", 0}, NumberCase{{"TooMany"}, "1000001", 0},
+        NumberCase{{"Negative"}, "-5", 0}, NumberCase{{"Decimal"}, "2.5", 0}),
+    RowName());
+
+TEST(CheckKindTest, ReadsTheThreeNamesOnly) {
+  CheckKind kind = CheckKind::kHttp;
+  EXPECT_TRUE(readCheckKind("socks5", &kind));
+  EXPECT_EQ(kind, CheckKind::kSocks5);
+  EXPECT_TRUE(readCheckKind("socks4", &kind));
+  EXPECT_EQ(kind, CheckKind::kSocks4);
+  EXPECT_FALSE(readCheckKind("SOCKS5", &kind));
+  EXPECT_FALSE(readCheckKind("https", &kind));
+  EXPECT_EQ(kind, CheckKind::kSocks4);
+  EXPECT_TRUE(readCheckKind("http", &kind));
+  EXPECT_EQ(checkKindName(kind), "http");
+}
+
+}  // namespace
+}  // namespace proxysort

@@ -1,0 +1,240 @@
+#include "check/probe.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/named_row.h"
+
+namespace proxysort {
+namespace {
+
+using Step = Probe::Step;
+
+std::string bytes(std::initializer_list<int> values) {
+  std::string text;
+  for (const int v : values) text.push_back(static_cast<char>(v));
+  return text;
+}
+
+// One reply of the proxy's, what the probe makes of it and what it sends
+// next.
+struct Exchange {
+  std::string reply;
+  Step step;
+  std::string next = "";
+};
+
+struct ProbeCase : NamedRow {
+  CheckKind kind;
+  const char* url;  // empty: none
+  std::string opening;
+  std::vector<Exchange> exchanges;
+};
+
+const char* const kOwnRequest =
+    "GET http://127.0.0.1/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+    "User-Agent: proxysort\r\nConnection: close\r\n\r\n";
+const char* const kUrlRequest =
+    "GET http://site.test:8000/ok HTTP/1.1\r\nHost: site.test:8000\r\n"
+    "User-Agent: proxysort\r\nConnection: close\r\n\r\n";
+const char* const kTunneledRequest =
+    "GET /ok HTTP/1.1\r\nHost: site.test:8000\r\n"
+    "User-Agent: proxysort\r\nConnection: close\r\n\r\n";
+const char* const kConnect =
+    "CONNECT site.test:443 HTTP/1.1\r\nHost: site.test:443\r\n"
+    "User-Agent: proxysort\r\n\r\n";
+const std::string kSocks5Greeting = bytes({5, 1, 0});
+const std::string kSocks5Yes = bytes({5, 0});
+// CONNECT to site.test:8000 by name.
+const std::string kSocks5Connect =
+    bytes({5, 1, 0, 3, 9}) + "site.test" + bytes({0x1f, 0x40});
+const std::string kSocks5Granted = bytes({5, 0, 0, 1, 10, 0, 0, 1, 0, 80});
+// SOCKS4 to the proxy's own 127.0.0.1:80; SOCKS4a to site.test:8000.
+const std::string kSocks4Own = bytes({4, 1, 0, 80, 127, 0, 0, 1, 0});
+const std::string kSocks4aConnect =
+    bytes({4, 1, 0x1f, 0x40, 0, 0, 0, 1, 0}) + "site.test" + bytes({0});
+const std::string kSocks4Granted = bytes({0, 0x5a, 0, 0, 0, 0, 0, 0});
+const std::string kSocks4Failed = bytes({0, 0x5b, 0, 0, 0, 0, 0, 0});
+
+class ProbeTest : public ::testing::TestWithParam<ProbeCase> {};
+
+TEST_P(ProbeTest, JudgesTheReplies) {
+  const ProbeCase& row = GetParam();
+  CheckRules rules;
+  rules.kind = row.kind;
+  rules.hasUrl = *row.url != '\0';
+  if (rules.hasUrl) {
+    ASSERT_TRUE(readCheckUrl(row.url, &rules.url));
+  }
+  const ProbeScript script(rules);
+  EXPECT_EQ(script.opening(), row.opening);
+  Probe probe(script);
+  for (std::size_t i = 0; i < row.exchanges.size(); ++i) {
+    const Exchange& exchange = row.exchanges[i];
+    std::string_view next = "stale";
+    EXPECT_EQ(probe.receive(exchange.reply, &next), exchange.step)
+        << "reply " << i;
+    if (exchange.step == Step::kMore) {
+      EXPECT_EQ(next, exchange.next) << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Http, ProbeTest,
+    ::testing::Values(
+        ProbeCase{{"AnyStatusWithoutUrl"},
+                  CheckKind::kHttp,
+                  "",
+                  kOwnRequest,
+                  {{"HTTP/1.0 502 Bad Gateway\r\n", Step::kAnswered}}},
+        ProbeCase{{"StatusWithoutReason"},
+                  CheckKind::kHttp,
+                  "",
+                  kOwnRequest,
+                  {{"HTTP/1.1 403\r\n", Step::kAnswered}}},
+        ProbeCase{{"StatusByteByByte"},
+                  CheckKind::kHttp,
+                  "",
+                  kOwnRequest,
+                  {{"HTTP/1.", Step::kMore},
+                   {"1 20", Step::kMore},
+                   {"0", Step::kMore},
+                   {" OK", Step::kAnswered}}},
+        ProbeCase{{"SshBanner"},
+                  CheckKind::kHttp,
+                  "",
+                  kOwnRequest,
+                  {{"SSH-2.0-OpenSSH_9.2\r\n", Step::kWrong}}},
+        ProbeCase{{"WrongAtTheFirstByte"},
+                  CheckKind::kHttp,
+                  "",
+                  kOwnRequest,
+                  {{"h", Step::kWrong}}},
+        ProbeCase{{"Http2"},
+                  CheckKind::kHttp,
+                  "",
+                  kOwnRequest,
+                  {{"HTTP/2 200 \r\n", Step::kWrong}}},
+        ProbeCase{{"FourDigitCode"},
+                  CheckKind::kHttp,
+                  "",
+                  kOwnRequest,
+                  {{"HTTP/1.1 2000 OK\r\n", Step::kWrong}}},
+        ProbeCase{{"UrlFound"},
+                  CheckKind::kHttp,
+                  "http://site.test:8000/ok",
+                  kUrlRequest,
+                  {{"HTTP/1.1 204 No Content\r\n", Step::kAnswered}}},
+        ProbeCase{{"UrlForbidden"},
+                  CheckKind::kHttp,
+                  "http://site.test:8000/ok",
+                  kUrlRequest,
+                  {{"HTTP/1.1 403 Forbidden\r\n", Step::kWrong}}},
+        ProbeCase{
+            {"TunnelOpened"},
+            CheckKind::kHttp,
+            "https://site.test",
+            kConnect,
+            {{"HTTP/1.1 200 Connection established\r\n\r\n", Step::kAnswered}}},
+        ProbeCase{{"TunnelRefused"},
+                  CheckKind::kHttp,
+                  "https://site.test",
+                  kConnect,
+                  {{"HTTP/1.1 405 Method Not Allowed\r\n", Step::kWrong}}}),
+    RowName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Socks, ProbeTest,
+    ::testing::Values(
+        ProbeCase{{"Socks5Greeted"},
+                  CheckKind::kSocks5,
+                  "",
+                  kSocks5Greeting,
+                  {{kSocks5Yes, Step::kAnswered}}},
+        ProbeCase{{"Socks5WantsAPassword"},
+                  CheckKind::kSocks5,
+                  "",
+                  kSocks5Greeting,
+                  {{bytes({5, 2}), Step::kWrong}}},
+        ProbeCase{{"Socks5NoMethod"},
+                  CheckKind::kSocks5,
+                  "",
+                  kSocks5Greeting,
+                  {{bytes({5, 0xff}), Step::kWrong}}},
+        ProbeCase{{"Socks5ToUrl"},
+                  CheckKind::kSocks5,
+                  "http://site.test:8000/ok",
+                  kSocks5Greeting,
+                  {{kSocks5Yes, Step::kMore, kSocks5Connect},
+                   {kSocks5Granted.substr(0, 3), Step::kMore},
+                   {kSocks5Granted.substr(3), Step::kMore, kTunneledRequest},
+                   {"HTTP/1.0 200 OK\r\n", Step::kAnswered}}},
+        ProbeCase{{"Socks5ReplyByName"},
+                  CheckKind::kSocks5,
+                  "https://site.test:8000",
+                  kSocks5Greeting,
+                  {{kSocks5Yes, Step::kMore, kSocks5Connect},
+                   {bytes({5, 0, 0, 3, 4}) + "host", Step::kMore},
+                   {bytes({0, 80}), Step::kAnswered}}},
+        ProbeCase{{"Socks5HostUnreachable"},
+                  CheckKind::kSocks5,
+                  "http://site.test:8000/ok",
+                  kSocks5Greeting,
+                  {{kSocks5Yes, Step::kMore, kSocks5Connect},
+                   {bytes({5, 4, 0, 1, 0, 0, 0, 0, 0, 0}), Step::kWrong}}},
+        ProbeCase{{"Socks5PageMissing"},
+                  CheckKind::kSocks5,
+                  "http://site.test:8000/ok",
+                  kSocks5Greeting,
+                  {{kSocks5Yes, Step::kMore, kSocks5Connect},
+                   {kSocks5Granted, Step::kMore, kTunneledRequest},
+                   {"HTTP/1.1 404 Not Found\r\n", Step::kWrong}}},
+        ProbeCase{{"Socks5SpeaksOutOfTurn"},
+                  CheckKind::kSocks5,
+                  "http://site.test:8000/ok",
+                  kSocks5Greeting,
+                  {{kSocks5Yes + kSocks5Granted, Step::kWrong}}},
+        ProbeCase{{"Socks4AnyReplyWithoutUrl"},
+                  CheckKind::kSocks4,
+                  "",
+                  kSocks4Own,
+                  {{kSocks4Failed, Step::kAnswered}}},
+        ProbeCase{{"Socks4ReplyInPieces"},
+                  CheckKind::kSocks4,
+                  "",
+                  kSocks4Own,
+                  {{bytes({0, 0x5d}), Step::kMore},
+                   {bytes({0, 0, 0, 0, 0, 0}), Step::kAnswered}}},
+        ProbeCase{{"Socks4NotAReply"},
+                  CheckKind::kSocks4,
+                  "",
+                  kSocks4Own,
+                  {{bytes({0, 0x5e}), Step::kWrong}}},
+        ProbeCase{{"Socks5ReplyToSocks4"},
+                  CheckKind::kSocks4,
+                  "",
+                  kSocks4Own,
+                  {{kSocks5Yes, Step::kWrong}}},
+        ProbeCase{{"Socks4aToUrl"},
+                  CheckKind::kSocks4,
+                  "http://site.test:8000/ok",
+                  kSocks4aConnect,
+                  {{kSocks4Granted, Step::kMore, kTunneledRequest},
+                   {"HTTP/1.1 200 OK\r\n", Step::kAnswered}}},
+        ProbeCase{{"Socks4ByAddress"},
+                  CheckKind::kSocks4,
+                  "https://10.1.2.3:8443",
+                  bytes({4, 1, 0x20, 0xfb, 10, 1, 2, 3, 0}),
+                  {{kSocks4Granted, Step::kAnswered}}},
+        ProbeCase{{"Socks4Refused"},
+                  CheckKind::kSocks4,
+                  "http://site.test:8000/ok",
+                  kSocks4aConnect,
+                  {{kSocks4Failed, Step::kWrong}}}),
+    RowName());
+
+}  // namespace
+}  // namespace proxysort
