@@ -1,0 +1,388 @@
+// Trying proxies end to end: the tool (or the Windows tool under Wine)
+// against proxies the tests serve on loopback, and against real ones.
+// Every address in every list here is in 127.0.0.0/8.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/named_row.h"
+#include "testing/pretend_proxies.h"
+#include "testing/tool_test.h"
+
+namespace proxysort {
+namespace {
+
+using B = Behaviour;
+
+// The behaviours that stand in a list as proxies, in the order they are
+// given addresses 127.77.1.1 and up.
+const std::vector<Behaviour> kProxies = {
+    B::kHttp,   B::kHttpForbids, B::kSilent,    B::kNeverAccepts,
+    B::kCloses, B::kSsh,         B::kLate,      B::kTrickles,
+    B::kSocks5, B::kSocks4,      B::kNoListener};
+
+constexpr const char* kWebAddress = "127.77.9.9";
+
+std::string proxyAddress(std::size_t i) {
+  return "127.77.1." + std::to_string(i + 1);
+}
+
+class CheckToolTest : public ToolTest {
+ protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    port_ = PretendProxies::freePort();
+    ASSERT_GE(servers_.add(kWebAddress, port_, B::kWeb), 0);
+  }
+  void TearDown() override {
+    servers_.stop();
+    ToolTest::TearDown();
+  }
+
+  std::string entry(const std::string& address) const {
+    return address + ":" + std::to_string(port_) + "\r\n";
+  }
+  std::string web() const {
+    return std::string(kWebAddress) + ":" + std::to_string(port_);
+  }
+  // The options every run here takes: the pretend proxies' port as the one
+  // group, and a short timeout.
+  std::string checkOptions() const {
+    return "-p " + std::to_string(port_) + " -t " +
+           std::to_string(kPretendTimeout.count() / 1000.0) + " ";
+  }
+
+  std::uint16_t port_ = 0;
+  PretendProxies servers_;
+};
+
+struct KindCase : NamedRow {
+  const char* arguments;     // "{web}" stands for the web server
+  std::set<Behaviour> kept;  // the proxies that answer
+};
+
+class CheckKindTest : public CheckToolTest,
+                      public ::testing::WithParamInterface<KindCase> {};
+
+// Every behaviour in one list, tried in one run: the list holds exactly the
+// proxies that answer, highest address first.
+TEST_P(CheckKindTest, KeepsExactlyTheProxiesThatAnswer) {
+  const KindCase& row = GetParam();
+  std::string list;
+  std::string expected;
+  for (std::size_t i = 0; i < kProxies.size(); ++i) {
+    ASSERT_GE(servers_.add(proxyAddress(i), port_, kProxies[i]), 0);
+    list += entry(proxyAddress(i));
+  }
+  for (std::size_t i = kProxies.size(); i-- > 0;) {
+    if (row.kept.count(kProxies[i]) > 0) expected += entry(proxyAddress(i));
+  }
+  servers_.start();
+  writeFile(work_ / "list.txt", list);
+  std::string arguments = row.arguments;
+  if (const std::size_t at = arguments.find("{web}"); at != std::string::npos) {
+    arguments.replace(at, 5, web());
+  }
+  EXPECT_EQ(run(checkOptions() + arguments + " list.txt -o -"), 0) << stderr_;
+  EXPECT_EQ(stdout_, expected);
+  EXPECT_EQ(stderr_, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CheckKindTest,
+    ::testing::Values(
+        KindCase{{"HttpAnyStatus"}, "-c", {B::kHttp, B::kHttpForbids}},
+        KindCase{
+            {"HttpNamedKind"}, "--check=http", {B::kHttp, B::kHttpForbids}},
+        KindCase{{"HttpUrl"}, "--check-url=http://{web}/ok", {B::kHttp}},
+        KindCase{{"HttpUrlMissing"}, "--check-url=http://{web}/missing", {}},
+        KindCase{{"HttpsTunnel"}, "--check-url=https://{web}", {B::kHttp}},
+        KindCase{{"Socks5"}, "-c socks5", {B::kSocks5}},
+        KindCase{{"Socks5Url"},
+                 "-c socks5 --check-url=http://{web}/ok",
+                 {B::kSocks5}},
+        KindCase{{"Socks5UrlMissing"},
+                 "-c socks5 --check-url=http://{web}/missing",
+                 {}},
+        KindCase{{"Socks5Tunnel"},
+                 "-c socks5 --check-url=https://{web}",
+                 {B::kSocks5}},
+        KindCase{{"Socks4"}, "-c socks4", {B::kSocks4}},
+        KindCase{{"Socks4Url"},
+                 "--check=socks4 --check-url=http://{web}/ok",
+                 {B::kSocks4}},
+        KindCase{{"Socks4UrlMissing"},
+                 "-c socks4 --check-url=http://{web}/missing",
+                 {}},
+        KindCase{{"Socks4UrlUnreachable"},
+                 "-c socks4 --check-url=http://127.77.9.10:9/ok",
+                 {}}),
+    RowName());
+
+// The summary counts each verdict.
+TEST_F(CheckToolTest, SummaryCountsEachVerdict) {
+  std::string list;
+  for (std::size_t i = 0; i < kProxies.size(); ++i) {
+    ASSERT_GE(servers_.add(proxyAddress(i), port_, kProxies[i]), 0);
+    list += entry(proxyAddress(i));
+  }
+  servers_.start();
+  writeFile(work_ / "list.txt", list);
+  EXPECT_EQ(run(checkOptions() + "-v -c list.txt"), 0) << stderr_;
+  const std::string port = std::to_string(port_);
+  EXPECT_EQ(
+      withoutCr(stderr_),
+      "proxysort: list.txt: 11 entries read\n"
+      "proxysort: written: 2 on " +
+          port +
+          "\n"
+          "proxysort: dropped: 0 not an address, 0 on another port, 0 with "
+          "an unreadable address, 9 not answering, 0 with a field above 255\n"
+          "proxysort: checked: 11 tried, 2 answered; 1 refused, 4 timed out, "
+          "4 answered wrongly\n");
+}
+
+// A proxy listed three times and once more on a longer port that its group
+// takes: tried once, on the port written, and written four times.
+TEST_F(CheckToolTest, EachProxyTriedOnceOnThePortWritten) {
+  const int proxy = servers_.add("127.77.3.1", port_, B::kHttp);
+  ASSERT_GE(proxy, 0);
+  servers_.start();
+  const std::string line = entry("127.77.3.1");
+  writeFile(work_ / "list.txt", line + line + line + "127.77.3.1:" +
+                                    std::to_string(port_) + "7\r\n");
+  EXPECT_EQ(run("-p " + std::to_string(port_) + "* -c list.txt -o -"), 0)
+      << stderr_;
+  EXPECT_EQ(stdout_, line + line + line + line);
+  EXPECT_EQ(servers_.connections(proxy), 1);
+}
+
+// An address that cannot be contacted as written is dropped untried: no
+// connection reaches the address its fields would wrap to.
+TEST_F(CheckToolTest, FieldAbove255ContactsNobody) {
+  const int wrapped = servers_.add("127.77.4.44", port_, B::kHttp);
+  ASSERT_GE(wrapped, 0);
+  servers_.start();
+  writeFile(work_ / "list.txt", entry("127.77.4.300") + entry("127.77.4.44"));
+  EXPECT_EQ(run(checkOptions() + "-v -c list.txt -o -"), 0) << stderr_;
+  EXPECT_EQ(stdout_, entry("127.77.4.44"));
+  EXPECT_EQ(servers_.connections(wrapped), 1);
+  EXPECT_NE(stderr_.find("1 with a field above 255"), std::string::npos)
+      << stderr_;
+  EXPECT_NE(stderr_.find("checked: 1 tried, 1 answered"), std::string::npos)
+      << stderr_;
+}
+
+// Without -c nothing is contacted.
+TEST_F(CheckToolTest, NothingContactedWithoutCheck) {
+  ASSERT_GE(servers_.add("127.77.3.1", port_, B::kHttp), 0);
+  servers_.start();
+  writeFile(work_ / "list.txt", entry("127.77.3.1"));
+  EXPECT_EQ(run("-p " + std::to_string(port_) + " list.txt -o -"), 0);
+  EXPECT_EQ(stdout_, entry("127.77.3.1"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(servers_.totalConnections(), 0);
+}
+
+// Far more at once than files may be open: every live proxy is kept, none
+// counted dead for want of a socket.
+TEST_F(CheckToolTest, JobsFarAboveTheOpenFileLimit) {
+  if (windowsTool()) GTEST_SKIP() << "Windows has no open-file limit";
+  constexpr int kLive = 200;
+  std::string list;
+  std::string expected;
+  for (int i = 1; i <= kLive; ++i) {
+    const std::string address = "127.77.2." + std::to_string(i);
+    ASSERT_GE(servers_.add(address, port_, B::kHttp), 0);
+    list += entry(address);
+    expected = entry(address) + expected;
+  }
+  servers_.start();
+  writeFile(work_ / "list.txt", list);
+  EXPECT_EQ(run(checkOptions() + "-c -j 100000 list.txt -o -",
+                "ulimit -Sn 40 && ulimit -Hn 40 && "),
+            0)
+      << stderr_;
+  EXPECT_TRUE(stdout_ == expected) << stdout_.size() << " bytes";
+  EXPECT_EQ(servers_.totalConnections(), kLive);
+}
+
+// Ctrl+C while proxies are being tried ends the run within a second; the
+// old list stays and no new file is left.
+TEST_F(CheckToolTest, InterruptWhileCheckingKeepsOldList) {
+  if (emulated()) GTEST_SKIP() << "the signal would reach the emulator";
+  ASSERT_GE(servers_.add("127.77.5.1", port_, B::kSilent), 0);
+  servers_.start();
+  writeFile(work_ / "list.txt", entry("127.77.5.1"));
+  const std::string old = "192.0.2.1:80\r\n";
+  writeFile(work_ / "out.txt", old);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  const std::string port = std::to_string(port_);
+  if (child == 0) {
+    if (chdir(work_.c_str()) != 0) _exit(127);
+    execl(PROXYSORT_BINARY, PROXYSORT_BINARY, "-c", "-t", "30", "-p",
+          port.c_str(), "list.txt", "-o", "out.txt",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Until the proxy has its connection: the run is trying it.
+  for (int wait = 0; wait < 300 && servers_.totalConnections() == 0; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(servers_.totalConnections(), 1);
+  kill(child, SIGINT);
+  const auto sent = std::chrono::steady_clock::now();
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0 &&
+         std::chrono::steady_clock::now() - sent < std::chrono::seconds(3)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const auto took = std::chrono::steady_clock::now() - sent;
+  if (took >= std::chrono::seconds(3)) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  EXPECT_LT(took, std::chrono::seconds(1));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+  EXPECT_EQ(readTree(work_),
+            (Tree{{"list.txt", entry("127.77.5.1")}, {"out.txt", old}}));
+}
+
+// On a terminal the trying shows how far it has come, and clears the line
+// at its end; elsewhere it shows nothing.
+TEST_F(CheckToolTest, ProgressOnATerminalOnly) {
+  if (emulated()) GTEST_SKIP() << "a terminal for the native tool";
+  ASSERT_GE(servers_.add("127.77.6.1", port_, B::kHttp), 0);
+  ASSERT_GE(servers_.add("127.77.6.2", port_, B::kSilent), 0);
+  servers_.start();
+  writeFile(work_ / "list.txt", entry("127.77.6.1") + entry("127.77.6.2"));
+  const std::string port = std::to_string(port_);
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir(work_.c_str()) != 0) _exit(127);
+    execl(PROXYSORT_BINARY, PROXYSORT_BINARY, "-c", "-t", "1", "-p",
+          port.c_str(), "list.txt", "-o", "out.txt",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string shown;
+  char buffer[256];
+  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) {
+    shown.append(buffer, static_cast<std::size_t>(got));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(terminal);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  EXPECT_EQ(shown.find("\rproxysort: tried 0 of 2, 0 answered"), 0u) << shown;
+  EXPECT_NE(shown.find("\rproxysort: tried 1 of 2, 1 answered, about "),
+            std::string::npos)
+      << shown;
+  // Cleared: blanks over the last line, and back to its start.
+  const std::size_t last = shown.rfind("\rproxysort: tried");
+  const std::size_t width = shown.find('\r', last + 1) - last - 1;
+  EXPECT_EQ(shown.substr(shown.size() - width - 2),
+            "\r" + std::string(width, ' ') + "\r")
+      << shown;
+  EXPECT_EQ(readFile(work_ / "out.txt"), entry("127.77.6.1"));
+  // Not a terminal: nothing.
+  EXPECT_EQ(run(checkOptions() + "-c list.txt -o out.txt"), 0);
+  EXPECT_EQ(stderr_, "");
+}
+
+// Real proxies from the distribution: each kept while it reaches the local
+// web server, dropped once it is stopped.
+class RealProxyTest : public CheckToolTest {
+ protected:
+  // Starts `command` in the background; returns its process.
+  pid_t startProgram(const std::vector<std::string>& command) {
+    const pid_t child = fork();
+    if (child == 0) {
+      // Its messages are not the test's.
+      const int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, STDOUT_FILENO);
+      dup2(quiet, STDERR_FILENO);
+      std::vector<char*> argv;
+      for (const std::string& word : command) {
+        argv.push_back(const_cast<char*>(word.c_str()));
+      }
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    return child;
+  }
+  static bool installed(const char* program) {
+    return std::system(("command -v " + std::string(program) + " >/dev/null")
+                           .c_str()) == 0;
+  }
+  void stopProgram(pid_t child) {
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+  }
+  // Waits up to 5 s for address:port_ to take connections.
+  bool listening(const char* address) {
+    for (int wait = 0; wait < 500; ++wait) {
+      const int fd = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(port_);
+      inet_pton(AF_INET, address, &a.sin_addr);
+      const bool up =
+          connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+      close(fd);
+      if (up) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  // Runs with `arguments`, then again once `proxy` is stopped.
+  void keptThenDropped(const char* address, pid_t proxy,
+                       const std::string& arguments) {
+    writeFile(work_ / "list.txt", entry(address));
+    EXPECT_EQ(run(checkOptions() + arguments + " list.txt -o -"), 0) << stderr_;
+    EXPECT_EQ(stdout_, entry(address)) << stderr_;
+    stopProgram(proxy);
+    EXPECT_EQ(run(checkOptions() + arguments + " list.txt -o -"), 0) << stderr_;
+    EXPECT_EQ(stdout_, "");
+  }
+};
+
+TEST_F(RealProxyTest, Tinyproxy) {
+  if (!installed("tinyproxy")) GTEST_SKIP() << "tinyproxy not installed";
+  servers_.start();
+  const std::string config = (base_ / "tinyproxy.conf").string();
+  writeFile(config, "Port " + std::to_string(port_) +
+                        "\nListen 127.77.8.1\nTimeout 10\nMaxClients 16\n"
+                        "Allow 127.0.0.0/8\nLogLevel Critical\n");
+  const pid_t proxy = startProgram({"tinyproxy", "-d", "-c", config});
+  ASSERT_TRUE(listening("127.77.8.1"));
+  keptThenDropped("127.77.8.1", proxy, "--check-url=http://" + web() + "/ok");
+}
+
+TEST_F(RealProxyTest, Microsocks) {
+  if (!installed("microsocks")) GTEST_SKIP() << "microsocks not installed";
+  servers_.start();
+  const pid_t proxy = startProgram(
+      {"microsocks", "-i", "127.77.8.2", "-p", std::to_string(port_)});
+  ASSERT_TRUE(listening("127.77.8.2"));
+  keptThenDropped("127.77.8.2", proxy,
+                  "-c socks5 --check-url=http://" + web() + "/ok");
+}
+
+}  // namespace
+}  // namespace proxysort
