@@ -57,24 +57,30 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
     groupPorts.push_back(ports.group(g).port);
   }
   // 2. Only the proxies that answer, where they are tried.
+  KeptGroups kept;
   if (rules.checker != nullptr) {
-    std::vector<int> kept;
     counts->checkComplete = keepAnswering(groups, groupPorts, *rules.checker,
                                           &kept, &counts->checked);
     if (!counts->checkComplete) return false;
     for (std::size_t g = 0; g < groups.size(); ++g) {
-      groups[g] = groups[g].first(static_cast<std::size_t>(kept[g]));
+      groups[g] = groups[g].first(static_cast<std::size_t>(kept.kept[g]));
     }
   }
-  // 3. The list.
-  const LineShape shape = lineShapeOf(rules.format, rules.scheme);
-  if (const std::string_view header = headerOf(rules.format);
+  // 3. The list, with each proxy's time where it was tried and the format
+  // has a place for it.
+  const bool timed = rules.checker != nullptr;
+  const LineShape shape = lineShapeOf(rules.format, rules.scheme, timed);
+  if (const std::string_view header = headerOf(rules.format, timed);
       !header.empty() && !out.write(header)) {
     return false;
   }
   for (std::size_t g = 0; g < groups.size(); ++g) {
     counts->written[g] = static_cast<int>(groups[g].size());
-    if (!writeGroup(out, groups[g], groupPorts[g], shape)) return false;
+    const bool written =
+        shape.timeLead.empty()
+            ? writeGroup(out, groups[g], groupPorts[g], shape)
+            : writeTimedGroup(out, groups[g], kept.ms[g], groupPorts[g], shape);
+    if (!written) return false;
   }
   counts->lenientAdded = tally.added();
   counts->lenientDropped = tally.dropped();

@@ -24,16 +24,24 @@ enum class Verdict : std::uint8_t {
   kWrong,     // it closed, or answered in another protocol or with a no
 };
 
+// A proxy's verdict, and for one that answered the whole time it took, from
+// the start of its connection to the last byte needed, in whole
+// milliseconds.
+struct ProxyResult {
+  Verdict verdict;
+  std::uint32_t ms;
+};
+
 // What tries proxies: sockets, or a table in tests.
 class ProxyChecker {
  public:
   virtual ~ProxyChecker() = default;
 
-  // Tries each of `targets`, each once, and sets verdicts[i] for
-  // targets[i] (the spans are the same size). Returns false, `verdicts`
+  // Tries each of `targets`, each once, and sets results[i] for
+  // targets[i] (the spans are the same size). Returns false, `results`
   // incomplete, when the trying itself failed; its owner knows why.
   virtual bool check(std::span<const ProxyTarget> targets,
-                     std::span<Verdict> verdicts) = 0;
+                     std::span<ProxyResult> results) = 0;
 };
 
 }  // namespace proxysort

@@ -36,9 +36,10 @@ std::vector<ProxyTarget> distinctTargets(
   return targets;
 }
 
-void countVerdicts(std::span<const Verdict> verdicts, CheckCounts* counts) {
-  counts->tried = static_cast<int>(verdicts.size());
-  for (const Verdict v : verdicts) {
+void countVerdicts(std::span<const ProxyResult> results, CheckCounts* counts) {
+  counts->tried = static_cast<int>(results.size());
+  for (const ProxyResult& result : results) {
+    const Verdict v = result.verdict;
     counts->answered += v == Verdict::kAnswered;
     counts->refused += v == Verdict::kRefused;
     counts->timedOut += v == Verdict::kTimedOut;
@@ -50,22 +51,25 @@ void countVerdicts(std::span<const Verdict> verdicts, CheckCounts* counts) {
 
 bool keepAnswering(std::span<const std::span<AddressRecord>> groups,
                    std::span<const std::uint16_t> ports, ProxyChecker& checker,
-                   std::vector<int>* kept, CheckCounts* counts) {
+                   KeptGroups* kept, CheckCounts* counts) {
   // 1. The proxies to try, each once, and their verdicts.
   const std::vector<ProxyTarget> targets = distinctTargets(groups, ports);
-  std::vector<Verdict> verdicts(targets.size(), Verdict::kRefused);
-  if (!checker.check(targets, verdicts)) return false;
+  std::vector<ProxyResult> results(targets.size(),
+                                   ProxyResult{Verdict::kRefused, 0});
+  if (!checker.check(targets, results)) return false;
   *counts = {};
-  countVerdicts(verdicts, counts);
+  countVerdicts(results, counts);
   // 2. Each group keeps, in order, the lines of the proxies that answered.
-  kept->assign(groups.size(), 0);
+  kept->kept.assign(groups.size(), 0);
+  kept->ms.assign(groups.size(), {});
   for (std::size_t g = 0; g < groups.size(); ++g) {
-    const auto answered = [&](const AddressRecord& r) {
-      if (!contactable(r)) return false;
+    const auto resultOf = [&](const AddressRecord& r) {
       const ProxyTarget t = targetOf(r, ports[g]);
       const auto at = std::lower_bound(targets.begin(), targets.end(), t);
-      return verdicts[static_cast<std::size_t>(at - targets.begin())] ==
-             Verdict::kAnswered;
+      return results[static_cast<std::size_t>(at - targets.begin())];
+    };
+    const auto answered = [&](const AddressRecord& r) {
+      return contactable(r) && resultOf(r).verdict == Verdict::kAnswered;
     };
     const std::span<AddressRecord> group = groups[g];
     counts->uncontactable += static_cast<int>(
@@ -74,7 +78,10 @@ bool keepAnswering(std::span<const std::span<AddressRecord>> groups,
     const auto end =
         std::remove_if(group.begin(), group.end(),
                        [&](const AddressRecord& r) { return !answered(r); });
-    (*kept)[g] = static_cast<int>(end - group.begin());
+    kept->kept[g] = static_cast<int>(end - group.begin());
+    for (auto r = group.begin(); r != end; ++r) {
+      kept->ms[g].push_back(resultOf(*r).ms);
+    }
     counts->silentLines += static_cast<int>(group.end() - end);
   }
   counts->silentLines -= counts->uncontactable;

@@ -21,15 +21,22 @@ struct CheckCounts {
   int silentLines = 0;    // lines left out for proxies that did not answer
 };
 
+// What each group keeps: how many records, and the milliseconds each of
+// those took to answer, in order.
+struct KeptGroups {
+  std::vector<int> kept;
+  std::vector<std::vector<std::uint32_t>> ms;
+};
+
 // Leaves in each of `groups` (ordered records, group g written with port
 // ports[g]) only the records of proxies that `checker` finds answering, in
-// their order, and returns how many each keeps in `kept`. Each distinct
-// address and port is tried once; a record with a field outside 0 to 255
-// is left out untried. Returns false, the groups as they were, when the
-// checker fails.
+// their order, first in the group, and says in `kept` how many each keeps.
+// Each distinct address and port is tried once; a record with a field
+// outside 0 to 255 is left out untried. Returns false, the groups as they
+// were, when the checker fails.
 bool keepAnswering(std::span<const std::span<AddressRecord>> groups,
                    std::span<const std::uint16_t> ports, ProxyChecker& checker,
-                   std::vector<int>* kept, CheckCounts* counts);
+                   KeptGroups* kept, CheckCounts* counts);
 
 }  // namespace proxysort
 

@@ -16,13 +16,15 @@ class TableChecker : public ProxyChecker {
       : verdicts_(std::move(verdicts)), fails_(fails) {}
 
   bool check(std::span<const ProxyTarget> targets,
-             std::span<Verdict> verdicts) override {
+             std::span<ProxyResult> results) override {
     asked.assign(targets.begin(), targets.end());
     if (fails_) return false;
     for (std::size_t i = 0; i < targets.size(); ++i) {
       const auto found = verdicts_.find(targets[i]);
-      verdicts[i] =
+      const Verdict v =
           found == verdicts_.end() ? Verdict::kRefused : found->second;
+      // A time of its own for each: its place in the order asked.
+      results[i] = {v, static_cast<std::uint32_t>(i)};
     }
     return true;
   }
@@ -61,7 +63,7 @@ TEST(KeepAnsweringTest, KeepsTheLinesOfAnsweringProxiesInOrder) {
                         {{address(127, 0, 0, 7), 80}, Verdict::kAnswered},
                         {{address(127, 0, 0, 9), 3128}, Verdict::kWrong},
                         {{address(127, 0, 0, 6), 3128}, Verdict::kAnswered}});
-  std::vector<int> kept;
+  KeptGroups kept;
   CheckCounts counts;
   ASSERT_TRUE(keepAnswering(f.groups, f.ports, checker, &kept, &counts));
   // Each proxy once, on its group's port; 127.0.4.300 nowhere.
@@ -71,7 +73,9 @@ TEST(KeepAnsweringTest, KeepsTheLinesOfAnsweringProxiesInOrder) {
                                       {address(127, 0, 0, 8), 80},
                                       {address(127, 0, 0, 9), 80},
                                       {address(127, 0, 0, 9), 3128}}));
-  ASSERT_EQ(kept, (std::vector<int>{3, 1}));
+  ASSERT_EQ(kept.kept, (std::vector<int>{3, 1}));
+  // Each line with its proxy's time.
+  EXPECT_EQ(kept.ms, (std::vector<std::vector<std::uint32_t>>{{3, 3, 1}, {0}}));
   EXPECT_EQ(f.web[0], (AddressRecord{127, 0, 0, 9}));
   EXPECT_EQ(f.web[1], (AddressRecord{127, 0, 0, 9}));
   EXPECT_EQ(f.web[2], (AddressRecord{127, 0, 0, 7}));
@@ -89,7 +93,7 @@ TEST(KeepAnsweringTest, FailingCheckerLeavesTheGroups) {
   Fixture f;
   const std::vector<AddressRecord> web = f.web;
   TableChecker checker({}, true);
-  std::vector<int> kept;
+  KeptGroups kept;
   CheckCounts counts;
   EXPECT_FALSE(keepAnswering(f.groups, f.ports, checker, &kept, &counts));
   EXPECT_EQ(f.web, web);
@@ -101,11 +105,11 @@ TEST(KeepAnsweringTest, NothingToTry) {
   const std::vector<std::span<AddressRecord>> groups = {none, far};
   const std::vector<std::uint16_t> ports = {8080, 80};
   TableChecker checker({});
-  std::vector<int> kept;
+  KeptGroups kept;
   CheckCounts counts;
   ASSERT_TRUE(keepAnswering(groups, ports, checker, &kept, &counts));
   EXPECT_TRUE(checker.asked.empty());
-  EXPECT_EQ(kept, (std::vector<int>{0, 0}));
+  EXPECT_EQ(kept.kept, (std::vector<int>{0, 0}));
   EXPECT_EQ(counts.uncontactable, 1);
   EXPECT_EQ(counts.silentLines, 0);
 }

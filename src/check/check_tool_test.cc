@@ -130,6 +130,76 @@ INSTANTIATE_TEST_SUITE_P(
                  {}}),
     RowName());
 
+struct FormatCase : NamedRow {
+  const char* arguments;
+  Behaviour proxy;
+  const char* format;
+  const char* lines;  // "{a}" the proxy's address, "{p}" its port, "*" ms
+};
+
+class CheckFormatTest : public CheckToolTest,
+                        public ::testing::WithParamInterface<FormatCase> {};
+
+// Each format after trying: the kind names the scheme, and csv and json
+// carry the time the proxy took, whole milliseconds within the timeout.
+TEST_P(CheckFormatTest, WritesTheKindAndTheTime) {
+  const FormatCase& row = GetParam();
+  ASSERT_GE(servers_.add("127.77.7.1", port_, row.proxy), 0);
+  servers_.start();
+  writeFile(work_ / "list.txt", entry("127.77.7.1") + entry("127.77.7.2"));
+  EXPECT_EQ(run(checkOptions() + row.arguments + " -f " + row.format +
+                " list.txt -o -"),
+            0)
+      << stderr_;
+  std::string pattern = row.lines;
+  for (const auto& [name, value] :
+       {std::pair<std::string, std::string>{"{a}", "127.77.7.1"},
+        {"{p}", std::to_string(port_)}}) {
+    for (std::size_t at; (at = pattern.find(name)) != std::string::npos;) {
+      pattern.replace(at, name.size(), value);
+    }
+  }
+  EXPECT_TRUE(matches(stdout_, pattern)) << stdout_;
+  if (const std::size_t star = pattern.find('*'); star != std::string::npos) {
+    const std::string ms = stdout_.substr(
+        star, stdout_.find_first_not_of("0123456789", star) - star);
+    ASSERT_FALSE(ms.empty()) << stdout_;
+    EXPECT_LE(std::stoi(ms), kPretendTimeout.count()) << stdout_;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, CheckFormatTest,
+    ::testing::Values(
+        FormatCase{{"Plain"}, "-c", B::kHttp, "plain", "{a}:{p}\r\n"},
+        FormatCase{{"HttpUrl"}, "-c", B::kHttp, "url", "http://{a}:{p}\r\n"},
+        FormatCase{{"Socks5Url"},
+                   "-c socks5",
+                   B::kSocks5,
+                   "url",
+                   "socks5://{a}:{p}\r\n"},
+        FormatCase{{"Socks4Proxychains"},
+                   "-c socks4",
+                   B::kSocks4,
+                   "proxychains",
+                   "socks4 {a} {p}\r\n"},
+        FormatCase{{"CsvWithTime"},
+                   "-c",
+                   B::kHttp,
+                   "csv",
+                   "address,port,ms\r\n{a},{p},*\r\n"},
+        FormatCase{{"JsonWithTime"},
+                   "-c socks5",
+                   B::kSocks5,
+                   "json",
+                   "{\"address\":\"{a}\",\"port\":{p},\"ms\":*}\r\n"},
+        FormatCase{{"EmptyCsvIsItsHeader"},
+                   "-c socks5",
+                   B::kHttp,
+                   "csv",
+                   "address,port,ms\r\n"}),
+    RowName());
+
 // The summary counts each verdict.
 TEST_F(CheckToolTest, SummaryCountsEachVerdict) {
   std::string list;

@@ -43,6 +43,7 @@ struct Slot {
   std::optional<Probe> probe;
   std::array<char, 512> buffer;
   std::size_t target = 0;
+  std::chrono::steady_clock::time_point started;
   unsigned round = 0;
   bool busy = false;
 };
@@ -50,12 +51,12 @@ struct Slot {
 class Session {
  public:
   Session(const CheckRules& rules, std::span<const ProxyTarget> targets,
-          std::span<Verdict> verdicts, int atOnce,
+          std::span<ProxyResult> results, int atOnce,
           const SocketChecker::Report& report)
       : rules_(rules),
         script_(rules),
         targets_(targets),
-        verdicts_(verdicts),
+        results_(results),
         limit_(atOnce),
         report_(report),
         ticker_(io_) {
@@ -113,7 +114,8 @@ class Session {
     slot.target = target;
     const unsigned round = ++slot.round;
     slot.probe.emplace(script_);
-    slot.timer.expires_after(rules_.timeout);
+    slot.started = Clock::now();
+    slot.timer.expires_at(slot.started + rules_.timeout);
     slot.timer.async_wait([this, &slot, round](const asio::error_code& e) {
       if (!e && slot.round == round) finish(slot, Verdict::kTimedOut);
     });
@@ -178,7 +180,11 @@ class Session {
   }
 
   void finish(Slot& slot, Verdict verdict) {
-    verdicts_[slot.target] = verdict;
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        Clock::now() - slot.started);
+    // Whole milliseconds, never above the time allowed.
+    const auto ms = std::min(took, rules_.timeout).count();
+    results_[slot.target] = {verdict, static_cast<std::uint32_t>(ms)};
     ++tried_;
     answered_ += verdict == Verdict::kAnswered;
     slot.busy = false;
@@ -201,7 +207,7 @@ class Session {
   const CheckRules& rules_;
   const ProbeScript script_;
   std::span<const ProxyTarget> targets_;
-  std::span<Verdict> verdicts_;
+  std::span<ProxyResult> results_;
   std::vector<std::unique_ptr<Slot>> slots_;
   std::deque<std::size_t> waiting_;  // given back for want of sockets
   std::size_t next_ = 0;             // the first never started
@@ -218,7 +224,7 @@ class Session {
 }  // namespace
 
 bool SocketChecker::check(std::span<const ProxyTarget> targets,
-                          std::span<Verdict> verdicts) {
+                          std::span<ProxyResult> results) {
   if (targets.empty()) return true;
   // Room for the run's own files besides the sockets.
   constexpr int kOwnFiles = 16;
@@ -227,7 +233,7 @@ bool SocketChecker::check(std::span<const ProxyTarget> targets,
       targets.size(), static_cast<std::size_t>(std::min(rules_.jobs, room))));
   asio::error_code failure;
   try {
-    Session session(rules_, targets, verdicts, atOnce, report_);
+    Session session(rules_, targets, results, atOnce, report_);
     if (session.run(&failure)) return true;
   } catch (const std::bad_alloc&) {
     throw;

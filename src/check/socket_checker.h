@@ -34,7 +34,7 @@ class SocketChecker : public ProxyChecker {
       : rules_(rules), openFiles_(openFiles), report_(std::move(report)) {}
 
   bool check(std::span<const ProxyTarget> targets,
-             std::span<Verdict> verdicts) override;
+             std::span<ProxyResult> results) override;
 
   // Why check() failed.
   const Status& status() const { return status_; }

@@ -20,25 +20,26 @@ bool readListFormat(std::string_view name, ListFormat* format) {
   return false;
 }
 
-LineShape lineShapeOf(ListFormat format, std::string_view scheme) {
+LineShape lineShapeOf(ListFormat format, std::string_view scheme, bool timed) {
   switch (format) {
     case ListFormat::kPlain:
       break;
     case ListFormat::kUrl:
-      return {std::string(scheme).append("://"), ":", ""};
+      return {std::string(scheme).append("://"), ":", "", ""};
     case ListFormat::kProxychains:
-      return {std::string(scheme).append(" "), " ", ""};
+      return {std::string(scheme).append(" "), " ", "", ""};
     case ListFormat::kCsv:
       // Digits and dots need no quotes (RFC 4180).
-      return {"", ",", ""};
+      return {"", ",", "", timed ? "," : ""};
     case ListFormat::kJson:
-      return {"{\"address\":\"", "\",\"port\":", "}"};
+      return {"{\"address\":\"", "\",\"port\":", "}", timed ? ",\"ms\":" : ""};
   }
-  return {"", ":", ""};
+  return {"", ":", "", ""};
 }
 
-std::string_view headerOf(ListFormat format) {
-  return format == ListFormat::kCsv ? "address,port\r\n" : "";
+std::string_view headerOf(ListFormat format, bool timed) {
+  if (format != ListFormat::kCsv) return "";
+  return timed ? "address,port,ms\r\n" : "address,port\r\n";
 }
 
 }  // namespace proxysort

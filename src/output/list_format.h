@@ -24,17 +24,20 @@ bool readListFormat(std::string_view name, ListFormat* format);
 
 // What is written around each line's address and port; CR LF ends it.
 struct LineShape {
-  std::string head;     // before the address
-  std::string between;  // between the address and the port
-  std::string tail;     // after the port
+  std::string head;      // before the address
+  std::string between;   // between the address and the port
+  std::string tail;      // after the port, or after the time
+  std::string timeLead;  // after the port, before the time; empty: no time
 };
 
 // The line of `format`, where a URL's scheme or a proxychains type is
-// `scheme` ("http").
-LineShape lineShapeOf(ListFormat format, std::string_view scheme);
+// `scheme` ("http"). With `timed`, csv and json lines also carry the time
+// each proxy took to answer; the other formats have no place for it.
+LineShape lineShapeOf(ListFormat format, std::string_view scheme,
+                      bool timed = false);
 
 // The line that opens a list of `format`, CR LF included; empty for none.
-std::string_view headerOf(ListFormat format);
+std::string_view headerOf(ListFormat format, bool timed = false);
 
 }  // namespace proxysort
 

@@ -120,4 +120,31 @@ bool writeGroup(ByteSink& out, std::span<const AddressRecord> records,
   return true;
 }
 
+// Lists that carry times are those of proxies tried over the network, which
+// takes far longer than any formatting: a line at a time.
+bool writeTimedGroup(ByteSink& out, std::span<const AddressRecord> records,
+                     std::span<const std::uint32_t> ms, std::uint16_t port,
+                     const LineShape& shape) {
+  char line[kMaxLine + 16];
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    char suffix[kMaxSuffix + 16];
+    char* at = suffix;
+    const auto put = [&](std::string_view text) {
+      std::memcpy(at, text.data(), text.size());
+      at += text.size();
+    };
+    put(shape.between);
+    at = std::to_chars(at, suffix + sizeof suffix, port).ptr;
+    put(shape.timeLead);
+    at = std::to_chars(at, suffix + sizeof suffix, ms[i]).ptr;
+    put(shape.tail);
+    put("\r\n");
+    const std::size_t size =
+        formatLine(records[i], shape.head,
+                   {suffix, static_cast<std::size_t>(at - suffix)}, line);
+    if (!out.write({line, size})) return false;
+  }
+  return true;
+}
+
 }  // namespace proxysort

@@ -18,6 +18,13 @@ namespace proxysort {
 bool writeGroup(ByteSink& out, std::span<const AddressRecord> records,
                 std::uint16_t port, const LineShape& shape);
 
+// As writeGroup, each line with the time of its record, ms[i] for
+// records[i] (the spans are the same size), after shape.timeLead and before
+// shape.tail.
+bool writeTimedGroup(ByteSink& out, std::span<const AddressRecord> records,
+                     std::span<const std::uint32_t> ms, std::uint16_t port,
+                     const LineShape& shape);
+
 }  // namespace proxysort
 
 #endif  // PROXYSORT_OUTPUT_WRITER_H_
