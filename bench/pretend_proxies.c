@@ -1,0 +1,117 @@
+/* Serves pretend HTTP proxies on loopback addresses for the check benchmark,
+ * fast enough that the checkers, not the proxies, are what is timed.
+ *
+ * usage: pretend_proxies PORT ANSWERING SILENT
+ *
+ * ANSWERING and SILENT are files of addresses, one a line, all in
+ * 127.0.0.0/8. An answering proxy replies to a request with a status line
+ * as soon as its head has come; a silent one accepts and never replies.
+ * Prints "ready" once every address listens; stops when standard input
+ * ends. One thread, epoll. */
+#define _GNU_SOURCE
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+enum { kListenAnswering = 1, kListenSilent, kAnswering, kSilent };
+
+static const char kReply[] =
+    "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n";
+
+/* The kind of each descriptor, by number. */
+static unsigned char *kinds;
+
+static void watch(int epoll, int fd, int kind) {
+  struct epoll_event event = {.events = EPOLLIN, .data.fd = fd};
+  kinds[fd] = (unsigned char)kind;
+  if (epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) != 0) {
+    perror("epoll_ctl");
+    exit(1);
+  }
+}
+
+static int listenOn(const char *address, int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  const int yes = 1;
+  struct sockaddr_in a = {.sin_family = AF_INET, .sin_port = htons(port)};
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  if (strncmp(address, "127.", 4) != 0 ||
+      inet_pton(AF_INET, address, &a.sin_addr) != 1 ||
+      bind(fd, (struct sockaddr *)&a, sizeof a) != 0 || listen(fd, 4096) != 0) {
+    fprintf(stderr, "pretend_proxies: cannot listen on %s:%d\n", address, port);
+    exit(1);
+  }
+  return fd;
+}
+
+static void listenAll(int epoll, const char *path, int port, int kind) {
+  FILE *file = fopen(path, "r");
+  char line[64];
+  if (file == NULL) {
+    perror(path);
+    exit(1);
+  }
+  while (fgets(line, sizeof line, file) != NULL) {
+    line[strcspn(line, "\r\n")] = '\0';
+    if (line[0] != '\0') watch(epoll, listenOn(line, port), kind);
+  }
+  fclose(file);
+}
+
+static void serve(int epoll, int fd) {
+  char buffer[4096];
+  switch (kinds[fd]) {
+    case kListenAnswering:
+    case kListenSilent:
+      for (int client; (client = accept4(fd, NULL, NULL, SOCK_NONBLOCK)) >= 0;) {
+        watch(epoll, client,
+              kinds[fd] == kListenAnswering ? kAnswering : kSilent);
+      }
+      return;
+    case kAnswering: {
+      const ssize_t got = read(fd, buffer, sizeof buffer);
+      if (got > 0 && memmem(buffer, (size_t)got, "\r\n\r\n", 4) == NULL) return;
+      if (got > 0) send(fd, kReply, sizeof kReply - 1, MSG_NOSIGNAL);
+      close(fd);
+      return;
+    }
+    case kSilent:
+      if (read(fd, buffer, sizeof buffer) <= 0) close(fd);
+      return;
+  }
+}
+
+int main(int argc, char **argv) {
+  if (argc != 4) {
+    fprintf(stderr, "usage: pretend_proxies PORT ANSWERING SILENT\n");
+    return 2;
+  }
+  struct rlimit limit;
+  getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+  getrlimit(RLIMIT_NOFILE, &limit);
+  kinds = calloc(limit.rlim_cur, 1);
+  const int epoll = epoll_create1(0);
+  const int port = atoi(argv[1]);
+  listenAll(epoll, argv[2], port, kListenAnswering);
+  listenAll(epoll, argv[3], port, kListenSilent);
+  watch(epoll, STDIN_FILENO, 0);
+  puts("ready");
+  fflush(stdout);
+  for (;;) {
+    struct epoll_event events[256];
+    const int count = epoll_wait(epoll, events, 256, -1);
+    for (int i = 0; i < count; ++i) {
+      const int fd = events[i].data.fd;
+      if (fd == STDIN_FILENO) return 0;
+      serve(epoll, fd);
+    }
+  }
+}
