@@ -288,31 +288,48 @@ TEST_F(CheckToolTest, JobsFarAboveTheOpenFileLimit) {
   EXPECT_EQ(servers_.totalConnections(), kLive);
 }
 
-// Ctrl+C while proxies are being tried ends the run within a second; the
-// old list stays and no new file is left.
-TEST_F(CheckToolTest, InterruptWhileCheckingKeepsOldList) {
-  if (emulated()) GTEST_SKIP() << "the signal would reach the emulator";
+struct SignalCase : NamedRow {
+  int signal;
+};
+
+class CheckSignalTest : public CheckToolTest,
+                        public ::testing::WithParamInterface<SignalCase> {};
+
+// Ctrl+C (SIGINT) or SIGTERM while proxies are being tried ends the run
+// within a second; the old list stays and no new file is left. The Windows
+// console program gets Ctrl+C from Wine; the windowless one has no console
+// to press it in, and Windows no SIGTERM.
+TEST_P(CheckSignalTest, EndsTheRunAndKeepsTheOldList) {
+  const int signal = GetParam().signal;
+  if (emulated() && !windowsTool()) {
+    GTEST_SKIP() << "the signal would reach the emulator";
+  }
+  if (windowsTool() && (signal != SIGINT || toolCommand().find("proxysortw") !=
+                                                std::string::npos)) {
+    GTEST_SKIP() << "Ctrl+C, in the Windows console program";
+  }
   ASSERT_GE(servers_.add("127.77.5.1", port_, B::kSilent), 0);
   servers_.start();
   writeFile(work_ / "list.txt", entry("127.77.5.1"));
   const std::string old = "192.0.2.1:80\r\n";
   writeFile(work_ / "out.txt", old);
+  const std::string command = "exec " + toolCommand() + " -c -t 30 -p " +
+                              std::to_string(port_) +
+                              " list.txt -o out.txt >/dev/null 2>&1";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
-  const std::string port = std::to_string(port_);
   if (child == 0) {
+    ::signal(SIGINT, SIG_DFL);
     if (chdir(work_.c_str()) != 0) _exit(127);
-    execl(PROXYSORT_BINARY, PROXYSORT_BINARY, "-c", "-t", "30", "-p",
-          port.c_str(), "list.txt", "-o", "out.txt",
-          static_cast<char*>(nullptr));
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   // Until the proxy has its connection: the run is trying it.
-  for (int wait = 0; wait < 300 && servers_.totalConnections() == 0; ++wait) {
+  for (int wait = 0; wait < 1000 && servers_.totalConnections() == 0; ++wait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_EQ(servers_.totalConnections(), 1);
-  kill(child, SIGINT);
+  kill(child, signal);
   const auto sent = std::chrono::steady_clock::now();
   int status = 0;
   while (waitpid(child, &status, WNOHANG) == 0 &&
@@ -325,10 +342,17 @@ TEST_F(CheckToolTest, InterruptWhileCheckingKeepsOldList) {
     waitpid(child, &status, 0);
   }
   EXPECT_LT(took, std::chrono::seconds(1));
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+  if (!windowsTool()) {
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+  }
   EXPECT_EQ(readTree(work_),
             (Tree{{"list.txt", entry("127.77.5.1")}, {"out.txt", old}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, CheckSignalTest,
+                         ::testing::Values(SignalCase{{"Interrupt"}, SIGINT},
+                                           SignalCase{{"Terminate"}, SIGTERM}),
+                         RowName());
 
 // On a terminal the trying shows how far it has come, and clears the line
 // at its end; elsewhere it shows nothing.
