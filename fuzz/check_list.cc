@@ -4,10 +4,15 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/proxy_list.h"
+#include "base/proxy_checker.h"
+#include "check/probe.h"
 #include "intake/loader.h"
 #include "intake/text_decoder.h"
 #include "output/list_format.h"
@@ -299,6 +304,107 @@ std::string checkFormat(std::string_view input, const std::string& plain,
          " is not the plain list in its shape";
 }
 
+// Whether the pretend network below lets a proxy answer: about two in three
+// do, which ones depending on the input's length too.
+bool answers(const ProxyTarget& target, std::size_t salt) {
+  return (target.address * 31u + target.port + salt) % 3 != 0;
+}
+
+// Answers by answers(), and notes a proxy asked twice.
+class PretendNetwork : public ProxyChecker {
+ public:
+  explicit PretendNetwork(std::size_t salt) : salt_(salt) {}
+
+  bool check(std::span<const ProxyTarget> targets,
+             std::span<ProxyResult> results) override {
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      askedTwice |=
+          !asked_.insert({targets[i].address, targets[i].port}).second;
+      results[i] = {
+          answers(targets[i], salt_) ? Verdict::kAnswered : Verdict::kTimedOut,
+          0};
+    }
+    return true;
+  }
+
+  bool askedTwice = false;
+
+ private:
+  std::size_t salt_;
+  std::set<std::pair<std::uint32_t, std::uint16_t>> asked_;
+};
+
+// The proxy of a plain line, or false for one with a field above 255.
+bool targetOfLine(std::string_view line, ProxyTarget* target) {
+  const std::size_t colon = line.rfind(':');
+  std::uint32_t address = 0;
+  std::size_t start = 0;
+  for (int field = 0; field < 4; ++field) {
+    const std::size_t end = field < 3 ? line.find('.', start) : colon;
+    const std::string_view digits = line.substr(start, end - start);
+    if (digits.size() > 3) return false;
+    unsigned value = 0;
+    for (const char c : digits)
+      value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 255) return false;
+    address = address << 8 | value;
+    start = end + 1;
+  }
+  unsigned port = 0;
+  for (const char c : line.substr(colon + 1)) {
+    port = port * 10 + static_cast<unsigned>(c - '0');
+  }
+  *target = {address, static_cast<std::uint16_t>(port)};
+  return true;
+}
+
+// Trying the proxies on a pretend network: the plain list without the
+// lines of proxies that do not answer or cannot be contacted, each proxy
+// asked once.
+std::string checkTried(std::string_view input, const std::string& plain,
+                       const PortTable& ports, const RunChoice& choice) {
+  PretendNetwork network(input.size());
+  ListRules rules = choice.rules;
+  rules.checker = &network;
+  std::string expected;
+  for (std::size_t start = 0; start < plain.size();) {
+    const std::size_t end = plain.find("\r\n", start) + 2;
+    const std::string_view line(plain.data() + start, end - start - 2);
+    ProxyTarget target{};
+    if (targetOfLine(line, &target) && answers(target, input.size())) {
+      expected.append(plain, start, end - start);
+    }
+    start = end;
+  }
+  if (sortList(input, ports, rules) != expected) {
+    return "trying the proxies kept other lines";
+  }
+  return network.askedTwice ? "a proxy was tried twice" : "";
+}
+
+// The probes that judge one reply: fed at once or a byte at a time, the
+// same bytes get the same verdict.
+std::string checkProbes(std::string_view input) {
+  const std::string_view reply = input.substr(0, 64);
+  for (const CheckKind kind :
+       {CheckKind::kHttp, CheckKind::kSocks4, CheckKind::kSocks5}) {
+    CheckRules rules;
+    rules.kind = kind;
+    const ProbeScript script(rules);
+    std::string_view next;
+    Probe whole(script);
+    const Probe::Step atOnce = whole.receive(reply, &next);
+    Probe pieces(script);
+    Probe::Step step = Probe::Step::kMore;
+    for (std::size_t i = 0; i < reply.size() && step == Probe::Step::kMore;
+         ++i) {
+      step = pieces.receive(reply.substr(i, 1), &next);
+    }
+    if (step != atOnce) return "a reply judged otherwise in pieces";
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string checkProxyList(std::string_view input) {
@@ -323,6 +429,11 @@ std::string checkProxyList(std::string_view input) {
       !broken.empty()) {
     return broken;
   }
+  if (std::string broken = checkTried(input, output, ports, choice);
+      !broken.empty()) {
+    return broken;
+  }
+  if (std::string broken = checkProbes(input); !broken.empty()) return broken;
   if (choice.rules.unique) {
     ListRules all = choice.rules;
     all.unique = false;
