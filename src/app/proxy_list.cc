@@ -11,6 +11,57 @@
 
 namespace proxysort {
 
+namespace {
+
+bool writeHeader(ByteSink& out, ListFormat format, bool timed) {
+  const std::string_view header = headerOf(format, timed);
+  return header.empty() || out.write(header);
+}
+
+// Group g of the gathered `records` (its records from start[g] on), ordered,
+// counted for the hint, each line once where asked.
+std::span<AddressRecord> orderedGroup(RecordTable& records,
+                                      const std::vector<int>& start, int g,
+                                      const ListRules& rules,
+                                      LenientTally* hint, ListCounts* counts) {
+  std::span<AddressRecord> group =
+      records.records().subspan(start[g], start[g + 1] - start[g]);
+  orderGroup(group, records.scratch());
+  if (hint != nullptr) hint->countGroup(g, group, rules.unique);
+  if (rules.unique) {
+    const int kept = dropRepeats(group);
+    counts->repeated += static_cast<int>(group.size()) - kept;
+    group = group.first(kept);
+  }
+  return group;
+}
+
+// Tries the proxies of every group at once, then writes the lines of those
+// that answered, group by group, each with its time where the format has a
+// place for it.
+bool writeAnswering(std::span<const std::span<AddressRecord>> groups,
+                    std::span<const std::uint16_t> ports,
+                    const ListRules& rules, ByteSink& out, ListCounts* counts) {
+  KeptGroups kept;
+  counts->checkComplete =
+      keepAnswering(groups, ports, *rules.checker, &kept, &counts->checked);
+  if (!counts->checkComplete) return false;
+  const LineShape shape = lineShapeOf(rules.format, rules.scheme, true);
+  if (!writeHeader(out, rules.format, true)) return false;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const auto group = groups[g].first(static_cast<std::size_t>(kept.kept[g]));
+    counts->written[g] = static_cast<int>(group.size());
+    const bool written =
+        shape.timeLead.empty()
+            ? writeGroup(out, group, ports[g], shape)
+            : writeTimedGroup(out, group, kept.ms[g], ports[g], shape);
+    if (!written) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
                     const ListRules& rules, RecordTable& records, ByteSink& out,
                     ListCounts* counts) {
@@ -40,47 +91,27 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
     largest = std::max(largest, start[g + 1] - start[g]);
   }
   if (!records.reserveScratch(largest)) return false;
-  // 1. Each group in order, each line once where asked.
+  // Without trying, each group is written as soon as it is ordered; trying
+  // waits for every group, to try all their proxies at once.
+  const bool trying = rules.checker != nullptr;
+  const LineShape shape = lineShapeOf(rules.format, rules.scheme);
+  if (!trying && !writeHeader(out, rules.format, false)) return false;
   std::vector<std::span<AddressRecord>> groups;
   std::vector<std::uint16_t> groupPorts;
   for (int g = 0; g < ports.size(); ++g) {
-    std::span<AddressRecord> group =
-        records.records().subspan(start[g], start[g + 1] - start[g]);
-    orderGroup(group, records.scratch());
-    if (hint != nullptr) hint->countGroup(g, group, rules.unique);
-    if (rules.unique) {
-      const int kept = dropRepeats(group);
-      counts->repeated += static_cast<int>(group.size()) - kept;
-      group = group.first(kept);
+    const std::span<AddressRecord> group =
+        orderedGroup(records, start, g, rules, hint, counts);
+    const std::uint16_t port = ports.group(g).port;
+    if (trying) {
+      groups.push_back(group);
+      groupPorts.push_back(port);
+      continue;
     }
-    groups.push_back(group);
-    groupPorts.push_back(ports.group(g).port);
+    counts->written[g] = static_cast<int>(group.size());
+    if (!writeGroup(out, group, port, shape)) return false;
   }
-  // 2. Only the proxies that answer, where they are tried.
-  KeptGroups kept;
-  if (rules.checker != nullptr) {
-    counts->checkComplete = keepAnswering(groups, groupPorts, *rules.checker,
-                                          &kept, &counts->checked);
-    if (!counts->checkComplete) return false;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-      groups[g] = groups[g].first(static_cast<std::size_t>(kept.kept[g]));
-    }
-  }
-  // 3. The list, with each proxy's time where it was tried and the format
-  // has a place for it.
-  const bool timed = rules.checker != nullptr;
-  const LineShape shape = lineShapeOf(rules.format, rules.scheme, timed);
-  if (const std::string_view header = headerOf(rules.format, timed);
-      !header.empty() && !out.write(header)) {
+  if (trying && !writeAnswering(groups, groupPorts, rules, out, counts)) {
     return false;
-  }
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    counts->written[g] = static_cast<int>(groups[g].size());
-    const bool written =
-        shape.timeLead.empty()
-            ? writeGroup(out, groups[g], groupPorts[g], shape)
-            : writeTimedGroup(out, groups[g], kept.ms[g], groupPorts[g], shape);
-    if (!written) return false;
   }
   counts->lenientAdded = tally.added();
   counts->lenientDropped = tally.dropped();
