@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -279,9 +280,26 @@ std::string inFormat(std::string_view line, ListFormat format) {
     case ListFormat::kCsv:
       return address + "," + port;
     case ListFormat::kJson:
+    case ListFormat::kJsonLines:
       return "{\"address\":\"" + address + "\",\"port\":" + port + "}";
   }
   return std::string(line);
+}
+
+// The plain list in `format`, every line built apart from the writer; a
+// json array's lines but its last end in a comma, and "]" closes it.
+std::string listInFormat(const std::string& plain, ListFormat format) {
+  const bool array = format == ListFormat::kJson;
+  if (array && plain.empty()) return "[]\r\n";
+  std::string expected = array ? "[\r\n" : std::string(headerOf(format));
+  for (std::size_t start = 0; start < plain.size();) {
+    const std::size_t end = plain.find("\r\n", start);
+    expected += inFormat(plain.substr(start, end - start), format);
+    if (array && end + 2 < plain.size()) expected += ",";
+    expected += "\r\n";
+    start = end + 2;
+  }
+  return array ? expected + "]\r\n" : expected;
 }
 
 // One format, drawn from the input's length, against the plain list: the
@@ -289,17 +307,13 @@ std::string inFormat(std::string_view line, ListFormat format) {
 std::string checkFormat(std::string_view input, const std::string& plain,
                         const PortTable& ports, const RunChoice& choice) {
   constexpr ListFormat kFormats[] = {ListFormat::kUrl, ListFormat::kProxychains,
-                                     ListFormat::kCsv, ListFormat::kJson};
+                                     ListFormat::kCsv, ListFormat::kJson,
+                                     ListFormat::kJsonLines};
   ListRules rules = choice.rules;
-  rules.format = kFormats[input.size() % 4];
-  std::string expected(headerOf(rules.format));
-  for (std::size_t start = 0; start < plain.size();) {
-    const std::size_t end = plain.find("\r\n", start);
-    expected += inFormat(plain.substr(start, end - start), rules.format);
-    expected += "\r\n";
-    start = end + 2;
+  rules.format = kFormats[input.size() % std::size(kFormats)];
+  if (sortList(input, ports, rules) == listInFormat(plain, rules.format)) {
+    return "";
   }
-  if (sortList(input, ports, rules) == expected) return "";
   return "format " + std::to_string(static_cast<int>(rules.format)) +
          " is not the plain list in its shape";
 }

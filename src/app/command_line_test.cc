@@ -881,7 +881,22 @@ struct FormatCase {
   const char* name;
   std::vector<std::string> lines;  // of the list below, in order, without CR LF
   const char* header;              // before them, or ""
+  bool array = false;  // a json array: "[", lines with commas, "]"
 };
+
+// The lines of `format`, in its header or its array; an empty array is
+// "[]" alone.
+std::string listOf(const FormatCase& format,
+                   const std::vector<std::string>& lines) {
+  if (format.array && lines.empty()) return "[]\r\n";
+  std::string list = format.array ? "[\r\n" : format.header;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    list += lines[i];
+    if (format.array && i + 1 < lines.size()) list += ",";
+    list += "\r\n";
+  }
+  return format.array ? list + "]\r\n" : list;
+}
 
 const std::string kFormatInput =
     "10.0.0.2:80 10.0.0.1:8080 10.0.0.2:80@x 0.0.0.0:3128 1.2.3.4:1080\n";
@@ -907,6 +922,13 @@ std::vector<CommandCase> formatRows() {
         R"({"address":"10.0.0.2","port":80})",
         R"({"address":"10.0.0.2","port":80})",
         R"({"address":"0.0.0.0","port":3128})"},
+       "",
+       true},
+      {"Jsonl",
+       {R"({"address":"10.0.0.1","port":8080})",
+        R"({"address":"10.0.0.2","port":80})",
+        R"({"address":"10.0.0.2","port":80})",
+        R"({"address":"0.0.0.0","port":3128})"},
        ""},
   };
   std::vector<CommandCase> rows;
@@ -917,11 +939,9 @@ std::vector<CommandCase> formatRows() {
     std::string option = name;
     for (char& c : option) c = static_cast<char>(std::tolower(c));
     for (const bool unique : {false, true}) {
-      std::string list = format.header;
-      for (std::size_t i = 0; i < format.lines.size(); ++i) {
-        if (unique && i == 2) continue;  // the repeat
-        list += format.lines[i] + "\r\n";
-      }
+      std::vector<std::string> lines = format.lines;
+      if (unique) lines.erase(lines.begin() + 2);  // the repeat
+      const std::string list = listOf(format, lines);
       names.push_back(name + (unique ? "EachOnce" : ""));
       rows.push_back(CommandCase{
           {names.back().c_str()},
@@ -939,7 +959,7 @@ std::vector<CommandCase> formatRows() {
                                {},
                                "1.2.3.4:1080\n",
                                0,
-                               format.header,
+                               listOf(format, {}),
                                "",
                                {}});
   }
@@ -957,7 +977,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "http://1.2.3.4:8080 socks5://5.6.7.8:1080\n",
                     0,
-                    "{\"address\":\"1.2.3.4\",\"port\":8080}\r\n",
+                    "[\r\n{\"address\":\"1.2.3.4\",\"port\":8080}\r\n]\r\n",
                     "",
                     {}},
         CommandCase{{"PortsUrl"},
@@ -984,7 +1004,7 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "",
                     "proxysort: unknown format 'xml'; the formats are plain, "
-                    "url, proxychains, csv, json\n" +
+                    "url, proxychains, csv, json, jsonl\n" +
                         kTryHelp,
                     {{"list.txt", "192.0.2.1:80\n"}}},
         CommandCase{

@@ -3,6 +3,8 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <chrono>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,8 +44,10 @@ constexpr const char* kUsage =
     "                     the lines' shape: plain (1.2.3.4:8080), url\n"
     "                     (http://1.2.3.4:8080), proxychains (http 1.2.3.4\n"
     "                     8080), csv (1.2.3.4,8080 under the header\n"
-    "                     address,port), json ({\"address\":\"1.2.3.4\",\n"
-    "                     \"port\":8080}). Default: plain\n"
+    "                     address,port), json (one array of\n"
+    "                     {\"address\":\"1.2.3.4\",\"port\":8080}, an object\n"
+    "                     a line), jsonl (those objects alone, one a line).\n"
+    "                     Default: plain\n"
     "  -c, --check[=KIND] try each proxy that would be written, on the port\n"
     "                     written, and write only those that answer: KIND\n"
     "                     http (default), socks4 or socks5. Without\n"
@@ -107,6 +111,17 @@ void fill(std::string& text, std::string_view name, const std::string& value) {
   }
 }
 
+// Whole seconds as "5", others as "0.5".
+std::string secondsText(std::chrono::milliseconds time) {
+  std::string text = std::to_string(time.count() / 1000);
+  if (const auto part = time.count() % 1000; part != 0) {
+    std::string digits = std::to_string(1000 + part).substr(1);
+    digits.erase(digits.find_last_not_of('0') + 1);
+    text.append(".").append(digits);
+  }
+  return text;
+}
+
 // The help: the usage text with the tool's own numbers.
 std::string help() {
   std::string text = kUsage;
@@ -114,7 +129,7 @@ std::string help() {
   fill(text, "{max port}", std::to_string(kMaxPort));
   fill(text, "{max text}", std::to_string(EntryTable::kMaxTextBytes));
   fill(text, "{entry bytes}", std::to_string(kMaxTokenBytes));
-  fill(text, "{timeout}", "5");
+  fill(text, "{timeout}", secondsText(kDefaultTimeout));
   fill(text, "{jobs}", std::to_string(kDefaultJobs));
   return text + "See " + kManual + " for the list format and the messages.\n";
 }

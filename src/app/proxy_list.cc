@@ -36,28 +36,36 @@ std::span<AddressRecord> orderedGroup(RecordTable& records,
   return group;
 }
 
-// Tries the proxies of every group at once, then writes the lines of those
-// that answered, group by group, each with its time where the format has a
-// place for it.
-bool writeAnswering(std::span<const std::span<AddressRecord>> groups,
-                    std::span<const std::uint16_t> ports,
-                    const ListRules& rules, ByteSink& out, ListCounts* counts) {
+// Writes the list once every group is ordered: with a checker, only the
+// lines of the proxies that answered, each with its time where the format
+// has a place for it; where `out` claims room first, after telling it the
+// list's size.
+bool writeWhole(std::span<std::span<AddressRecord>> groups,
+                std::span<const std::uint16_t> ports, const ListRules& rules,
+                ByteSink& out, ListCounts* counts) {
+  const bool trying = rules.checker != nullptr;
   KeptGroups kept;
-  counts->checkComplete =
-      keepAnswering(groups, ports, *rules.checker, &kept, &counts->checked);
-  if (!counts->checkComplete) return false;
-  const LineShape shape = lineShapeOf(rules.format, rules.scheme, true);
-  if (!writeHeader(out, rules.format, true)) return false;
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    const auto group = groups[g].first(static_cast<std::size_t>(kept.kept[g]));
-    counts->written[g] = static_cast<int>(group.size());
-    const bool written =
-        shape.timeLead.empty()
-            ? writeGroup(out, group, ports[g], shape)
-            : writeTimedGroup(out, group, kept.ms[g], ports[g], shape);
-    if (!written) return false;
+  if (trying) {
+    counts->checkComplete =
+        keepAnswering(groups, ports, *rules.checker, &kept, &counts->checked);
+    if (!counts->checkComplete) return false;
   }
-  return true;
+  std::vector<GroupLines> lines(groups.size());
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    if (trying) {
+      groups[g] = groups[g].first(static_cast<std::size_t>(kept.kept[g]));
+      lines[g].ms = kept.ms[g];
+    }
+    lines[g].records = groups[g];
+    lines[g].port = ports[g];
+    counts->written[g] = static_cast<int>(groups[g].size());
+  }
+  const LineShape shape = lineShapeOf(rules.format, rules.scheme, trying);
+  if (out.wantsSize() &&
+      !out.reserve(listBytes(lines, rules.format, shape))) {
+    return false;
+  }
+  return writeList(out, lines, rules.format, shape);
 }
 
 }  // namespace
@@ -91,18 +99,21 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
     largest = std::max(largest, start[g + 1] - start[g]);
   }
   if (!records.reserveScratch(largest)) return false;
-  // Without trying, each group is written as soon as it is ordered; trying
-  // waits for every group, to try all their proxies at once.
-  const bool trying = rules.checker != nullptr;
+  // Each group is written as soon as it is ordered, but where the list is
+  // written only once every group is: trying tries all their proxies at
+  // once, a json array's last line is known only then, and a list written
+  // in place claims room for all of it before its first byte.
+  const bool whole = rules.checker != nullptr ||
+                     endsWithItsLastLine(rules.format) || out.wantsSize();
   const LineShape shape = lineShapeOf(rules.format, rules.scheme);
-  if (!trying && !writeHeader(out, rules.format, false)) return false;
+  if (!whole && !writeHeader(out, rules.format, false)) return false;
   std::vector<std::span<AddressRecord>> groups;
   std::vector<std::uint16_t> groupPorts;
   for (int g = 0; g < ports.size(); ++g) {
     const std::span<AddressRecord> group =
         orderedGroup(records, start, g, rules, hint, counts);
     const std::uint16_t port = ports.group(g).port;
-    if (trying) {
+    if (whole) {
       groups.push_back(group);
       groupPorts.push_back(port);
       continue;
@@ -110,7 +121,7 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
     counts->written[g] = static_cast<int>(group.size());
     if (!writeGroup(out, group, port, shape)) return false;
   }
-  if (trying && !writeAnswering(groups, groupPorts, rules, out, counts)) {
+  if (whole && !writeWhole(groups, groupPorts, rules, out, counts)) {
     return false;
   }
   counts->lenientAdded = tally.added();

@@ -42,6 +42,24 @@ bool readNumber(std::string_view text, std::uint64_t most,
   return true;
 }
 
+// Four fields of 0 to 255, in decimal without leading zeros, joined by dots.
+bool readDottedAddress(std::string_view text,
+                       std::array<std::uint8_t, 4>* bytes) {
+  std::array<std::uint8_t, 4> read{};
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    const std::size_t dot = text.find('.');
+    if ((dot == std::string_view::npos) != (i == read.size() - 1)) return false;
+    const std::string_view field = text.substr(0, dot);
+    std::uint64_t value = 0;
+    if (field.size() > 1 && field[0] == '0') return false;
+    if (field != "0" && !readNumber(field, 255, &value)) return false;
+    read[i] = static_cast<std::uint8_t>(value);
+    text.remove_prefix(dot == std::string_view::npos ? text.size() : dot + 1);
+  }
+  *bytes = read;
+  return true;
+}
+
 }  // namespace
 
 bool readCheckKind(std::string_view name, CheckKind* kind) {
@@ -97,6 +115,10 @@ bool readCheckUrl(std::string_view text, CheckUrl* url) {
   if (authority.empty() || authority.size() > 255) return false;
   for (const char c : authority) {
     if (!isHostByte(c)) return false;
+  }
+  if (authority.find_first_not_of("0123456789.") == std::string_view::npos) {
+    if (!readDottedAddress(authority, &read.address)) return false;
+    read.isAddress = true;
   }
   read.host = authority;
   *url = std::move(read);

@@ -1,6 +1,7 @@
 #ifndef PROXYSORT_CHECK_CHECK_RULES_H_
 #define PROXYSORT_CHECK_CHECK_RULES_H_
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -18,16 +19,21 @@ inline constexpr const char* kCheckKindNames = "http, socks4, socks5";
 struct CheckUrl {
   bool secure = false;  // https: a tunnel to host:port is enough
   std::string host;     // a name or a dotted IPv4 address, as given
+  bool isAddress = false;  // host is an address: these are its bytes
+  std::array<std::uint8_t, 4> address{};
   std::uint16_t port = 80;
   std::string path = "/";  // with its query; never empty
 };
+
+// How long a proxy may take unless told.
+inline constexpr std::chrono::milliseconds kDefaultTimeout{5000};
 
 // How proxies are tried.
 struct CheckRules {
   CheckKind kind = CheckKind::kHttp;
   bool hasUrl = false;
   CheckUrl url;
-  std::chrono::milliseconds timeout{5000};  // per proxy, connection included
+  std::chrono::milliseconds timeout = kDefaultTimeout;  // per proxy, all told
   int jobs = 0;  // at once; 0 until the command line is read
 };
 
@@ -43,10 +49,12 @@ bool readCheckKind(std::string_view name, CheckKind* kind);
 // The name of `kind`, as written in URLs and proxychains lines.
 std::string_view checkKindName(CheckKind kind);
 
-// Reads "http://HOST[:PORT][/PATH]" or "https://..." (HOST a name or a
-// dotted IPv4 address; PORT 1 to 65535). A fragment is left out. Returns
-// false, `url` unchanged, for anything else (no host, another scheme, a
-// user, a space or control byte).
+// Reads "http://HOST[:PORT][/PATH]" or "https://..." (HOST a name of up to
+// 255 bytes, or a dotted IPv4 address: four fields of 0 to 255 without
+// leading zeros; PORT 1 to 65535). A fragment is left out. Returns false,
+// `url` unchanged, for anything else (no host, another scheme, a user, a
+// space or control byte, digits and dots that are not such an address,
+// which systems read in ways of their own: 010.1.1.1, 1.2.3).
 bool readCheckUrl(std::string_view text, CheckUrl* url);
 
 // Reads decimal seconds ("5", "0.5"), above 0 and at most

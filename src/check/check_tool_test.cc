@@ -168,6 +168,58 @@ TEST_P(CheckFormatTest, WritesTheKindAndTheTime) {
   }
 }
 
+// Python's own parser reads each json shape back: the whole file for json,
+// each line for jsonl; the objects it finds, or -1 for none it can read.
+int objectsParsed(const fs::path& file, const std::string& format) {
+  const std::string script =
+      "import json, sys\n"
+      "text = open(sys.argv[1], encoding='utf-8').read()\n"
+      "if sys.argv[2] == 'json':\n"
+      "    items = json.loads(text)\n"
+      "else:\n"
+      "    items = [json.loads(line) for line in text.splitlines()]\n"
+      "assert isinstance(items, list)\n"
+      "for item in items:\n"
+      "    assert isinstance(item['address'], str)\n"
+      "    assert isinstance(item['port'], int)\n"
+      "print(len(items))\n";
+  writeFile(file.parent_path() / "read_back.py", script);
+  const std::string command = "python3 " +
+                              quoted((file.parent_path() / "read_back.py")) +
+                              " " + quoted(file) + " " + format + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char printed[64] = {};
+  const bool read = std::fgets(printed, sizeof printed, pipe) != nullptr;
+  const int status = pclose(pipe);
+  return read && status == 0 ? std::atoi(printed) : -1;
+}
+
+// Both json shapes, with and without trying, and empty: what the tool
+// writes, a parser reads whole.
+TEST_F(CheckToolTest, JsonShapesReadByAParser) {
+  ASSERT_GE(servers_.add("127.77.7.1", port_, B::kHttp), 0);
+  servers_.start();
+  writeFile(work_ / "list.txt", entry("127.77.7.1") + entry("127.77.7.2"));
+  const std::string port = "-p " + std::to_string(port_);
+  const std::string check = checkOptions() + "-c";
+  const struct {
+    std::string arguments;
+    int objects;
+  } kRuns[] = {{port, 2}, {check, 1}, {"-p 1", 0}, {check + " -p 1", 0}};
+  for (const char* format : {"json", "jsonl"}) {
+    for (const auto& runCase : kRuns) {
+      SCOPED_TRACE(std::string(format) + " " + runCase.arguments);
+      ASSERT_EQ(run(runCase.arguments + " -f " + format +
+                    " list.txt -o out.json"),
+                0)
+          << stderr_;
+      EXPECT_EQ(objectsParsed(work_ / "out.json", format), runCase.objects)
+          << readFile(work_ / "out.json");
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Formats, CheckFormatTest,
     ::testing::Values(
@@ -188,11 +240,22 @@ INSTANTIATE_TEST_SUITE_P(
                    B::kHttp,
                    "csv",
                    "address,port,ms\r\n{a},{p},*\r\n"},
-        FormatCase{{"JsonWithTime"},
+        FormatCase{
+            {"JsonWithTime"},
+            "-c socks5",
+            B::kSocks5,
+            "json",
+            "[\r\n{\"address\":\"{a}\",\"port\":{p},\"ms\":*}\r\n]\r\n"},
+        FormatCase{{"JsonlWithTime"},
                    "-c socks5",
                    B::kSocks5,
-                   "json",
+                   "jsonl",
                    "{\"address\":\"{a}\",\"port\":{p},\"ms\":*}\r\n"},
+        FormatCase{{"EmptyJsonIsAnEmptyArray"},
+                   "-c socks5",
+                   B::kHttp,
+                   "json",
+                   "[]\r\n"},
         FormatCase{{"EmptyCsvIsItsHeader"},
                    "-c socks5",
                    B::kHttp,

@@ -36,32 +36,14 @@ std::string bigEndian16(std::uint16_t value) {
   return {static_cast<char>(value >> 8), static_cast<char>(value & 255)};
 }
 
-// The four bytes of a dotted IPv4 address; false for a name.
-bool addressBytes(const std::string& host, std::string* bytes) {
-  std::string out;
-  int field = -1;
-  int dots = 0;
-  for (const char c : host + ".") {
-    if (c == '.') {
-      if (field < 0 || field > 255 || ++dots > 4) return false;
-      out.push_back(static_cast<char>(field));
-      field = -1;
-    } else if (c >= '0' && c <= '9') {
-      field = (field < 0 ? 0 : field * 10) + (c - '0');
-      if (field > 999) return false;
-    } else {
-      return false;
-    }
-  }
-  if (dots != 4) return false;
-  *bytes = out;
-  return true;
+std::string addressBytes(const CheckUrl& url) {
+  return std::string(url.address.begin(), url.address.end());
 }
 
 std::string socks5Connect(const CheckUrl& url) {
   std::string text("\x05\x01\x00", 3);
-  if (std::string bytes; addressBytes(url.host, &bytes)) {
-    text.append("\x01").append(bytes);
+  if (url.isAddress) {
+    text.append("\x01").append(addressBytes(url));
   } else {
     text.push_back('\x03');
     text.push_back(static_cast<char>(url.host.size()));
@@ -75,9 +57,7 @@ std::string socks5Connect(const CheckUrl& url) {
 std::string socks4Connect(const CheckUrl& url) {
   std::string text("\x04\x01", 2);
   text.append(bigEndian16(url.port));
-  if (std::string bytes; addressBytes(url.host, &bytes)) {
-    return text.append(bytes).append(1, '\0');
-  }
+  if (url.isAddress) return text.append(addressBytes(url)).append(1, '\0');
   text.append(std::string("\0\0\0\x01\0", 5)).append(url.host);
   return text.append(1, '\0');
 }
@@ -85,6 +65,8 @@ std::string socks4Connect(const CheckUrl& url) {
 CheckUrl ownLoopback() {
   CheckUrl url;
   url.host = kOwnLoopback;
+  url.isAddress = true;
+  url.address = {127, 0, 0, 1};
   return url;
 }
 

@@ -10,7 +10,8 @@ bool readListFormat(std::string_view name, ListFormat* format) {
                 {"url", ListFormat::kUrl},
                 {"proxychains", ListFormat::kProxychains},
                 {"csv", ListFormat::kCsv},
-                {"json", ListFormat::kJson}};
+                {"json", ListFormat::kJson},
+                {"jsonl", ListFormat::kJsonLines}};
   for (const auto& known : kNames) {
     if (known.name == name) {
       *format = known.format;
@@ -20,26 +21,53 @@ bool readListFormat(std::string_view name, ListFormat* format) {
   return false;
 }
 
-LineShape lineShapeOf(ListFormat format, std::string_view scheme, bool timed) {
+namespace {
+
+LineShape shapeOf(ListFormat format, std::string_view scheme, bool timed) {
+  const char* const jsonTime = timed ? ",\"ms\":" : "";
   switch (format) {
     case ListFormat::kPlain:
       break;
     case ListFormat::kUrl:
-      return {std::string(scheme).append("://"), ":", "", ""};
+      return {std::string(scheme).append("://"), ":", "", "", ""};
     case ListFormat::kProxychains:
-      return {std::string(scheme).append(" "), " ", "", ""};
+      return {std::string(scheme).append(" "), " ", "", "", ""};
     case ListFormat::kCsv:
       // Digits and dots need no quotes (RFC 4180).
-      return {"", ",", "", timed ? "," : ""};
+      return {"", ",", "", timed ? "," : "", ""};
     case ListFormat::kJson:
-      return {"{\"address\":\"", "\",\"port\":", "}", timed ? ",\"ms\":" : ""};
+      return {"{\"address\":\"", "\",\"port\":", "},", jsonTime, "}"};
+    case ListFormat::kJsonLines:
+      return {"{\"address\":\"", "\",\"port\":", "}", jsonTime, ""};
   }
-  return {"", ":", "", ""};
+  return {"", ":", "", "", ""};
 }
 
-std::string_view headerOf(ListFormat format, bool timed) {
-  if (format != ListFormat::kCsv) return "";
-  return timed ? "address,port,ms\r\n" : "address,port\r\n";
+}  // namespace
+
+LineShape lineShapeOf(ListFormat format, std::string_view scheme, bool timed) {
+  LineShape shape = shapeOf(format, scheme, timed);
+  if (format != ListFormat::kJson) shape.lastTail = shape.tail;
+  return shape;
+}
+
+std::string_view headerOf(ListFormat format, bool timed, bool empty) {
+  switch (format) {
+    case ListFormat::kCsv:
+      return timed ? "address,port,ms\r\n" : "address,port\r\n";
+    case ListFormat::kJson:
+      return empty ? "[]\r\n" : "[\r\n";
+    default:
+      return "";
+  }
+}
+
+std::string_view footerOf(ListFormat format) {
+  return format == ListFormat::kJson ? "]\r\n" : "";
+}
+
+bool endsWithItsLastLine(ListFormat format) {
+  return format == ListFormat::kJson;
 }
 
 }  // namespace proxysort

@@ -147,4 +147,70 @@ bool writeTimedGroup(ByteSink& out, std::span<const AddressRecord> records,
   return true;
 }
 
+namespace {
+
+// Times go only where the shape has a place for them.
+bool writeLines(ByteSink& out, const GroupLines& group, const LineShape& shape) {
+  return group.ms.empty() || shape.timeLead.empty()
+             ? writeGroup(out, group.records, group.port, shape)
+             : writeTimedGroup(out, group.records, group.ms, group.port, shape);
+}
+
+// A sink that only counts: the size of a list is what writing it takes.
+class CountingSink : public ByteSink {
+ public:
+  bool write(std::string_view bytes) override {
+    bytes_ += bytes.size();
+    return true;
+  }
+  std::uint64_t bytes() const { return bytes_; }
+
+ private:
+  std::uint64_t bytes_ = 0;
+};
+
+}  // namespace
+
+bool writeList(ByteSink& out, std::span<const GroupLines> groups,
+               ListFormat format, const LineShape& shape) {
+  std::size_t last = groups.size();  // the last group with a line
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    if (!groups[g].records.empty()) last = g;
+  }
+  const bool empty = last == groups.size();
+  const std::string_view header = headerOf(format, !shape.timeLead.empty(),
+                                           empty);
+  if (!header.empty() && !out.write(header)) return false;
+  if (empty) return true;
+  for (std::size_t g = 0; g < last; ++g) {
+    if (!writeLines(out, groups[g], shape)) return false;
+  }
+  // The list's last line, alone where its tail differs.
+  GroupLines group = groups[last];
+  if (shape.lastTail != shape.tail) {
+    const std::size_t rest = group.records.size() - 1;
+    GroupLines lastLine = {group.records.subspan(rest), group.port,
+                           group.ms.empty() ? group.ms : group.ms.subspan(rest)};
+    group.records = group.records.first(rest);
+    if (!group.ms.empty()) group.ms = group.ms.first(rest);
+    LineShape lastShape = shape;
+    lastShape.tail = shape.lastTail;
+    if (!writeLines(out, group, shape) ||
+        !writeLines(out, lastLine, lastShape)) {
+      return false;
+    }
+  } else if (!writeLines(out, group, shape)) {
+    return false;
+  }
+  const std::string_view footer = footerOf(format);
+  return footer.empty() || out.write(footer);
+}
+
+std::uint64_t listBytes(std::span<const GroupLines> groups, ListFormat format,
+                        const LineShape& shape) {
+  CountingSink counter;
+  writeList(counter, groups, format, shape);
+  return counter.bytes();
+}
+
 }  // namespace proxysort

@@ -25,6 +25,25 @@ bool writeTimedGroup(ByteSink& out, std::span<const AddressRecord> records,
                      std::span<const std::uint32_t> ms, std::uint16_t port,
                      const LineShape& shape);
 
+// One group of a whole list: its records in order, its port, and after a
+// check each record's time (ms[i] for records[i]); ms empty: no times.
+struct GroupLines {
+  std::span<const AddressRecord> records;
+  std::uint16_t port = 0;
+  std::span<const std::uint32_t> ms;
+};
+
+// Writes a whole list in `format`: its header, every group's lines as
+// writeGroup or writeTimedGroup writes them (the last line of all with
+// shape.lastTail), and its footer. Returns false at the first line that
+// `out` refuses.
+bool writeList(ByteSink& out, std::span<const GroupLines> groups,
+               ListFormat format, const LineShape& shape);
+
+// The bytes writeList would write.
+std::uint64_t listBytes(std::span<const GroupLines> groups, ListFormat format,
+                        const LineShape& shape);
+
 }  // namespace proxysort
 
 #endif  // PROXYSORT_OUTPUT_WRITER_H_

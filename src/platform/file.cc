@@ -19,6 +19,7 @@ std::size_t requestSize(std::size_t size) {
 File::~File() {
   if (file_ != kNoFile && !standard_) closeFile(file_);
   if (!staged_.empty()) dropStaged(staged_);
+  if (holding_) holdEndingSignals(false);
 }
 
 bool File::open(const std::string& name, Mode mode) {
@@ -37,7 +38,7 @@ bool File::open(const std::string& name, Mode mode) {
   file_ = replacement.file;
   staged_ = std::move(replacement.staged);
   target_ = std::move(replacement.target);
-  emptyFirst_ = replacement.emptyFirst;
+  inPlace_ = replacement.inPlace;
   start_ = 0;
   return true;
 }
@@ -58,16 +59,36 @@ bool File::close() {
   if (file_ == kNoFile) return status_.ok();
   const std::intptr_t file = file_;
   file_ = kNoFile;
-  // An empty list written in place: the old one goes only now.
-  if (emptyFirst_ && status_.ok() && !cutFile(file, 0)) fail();
+  // Written in place: whatever of the old list lies past the new one goes
+  // (all of it for an empty list).
+  if (inPlace_ && status_.ok() && !cutFile(file, size_)) fail();
   if (!staged_.empty() && status_.ok() && !syncFile(file)) fail();
   if (!standard_ && !closeFile(file) && status_.ok()) fail();
+  if (holding_) {
+    holding_ = false;
+    holdEndingSignals(false);
+  }
   if (!staged_.empty()) {
-    if (status_.ok() && !putInPlace(staged_, target_)) fail();
-    if (!status_.ok()) dropStaged(staged_);
+    bool kept = false;
+    if (status_.ok() && !putInPlace(staged_, target_, &kept)) {
+      fail();
+      if (kept) keepStaged();
+    }
+    if (!status_.ok() && !kept) dropStaged(staged_);
     staged_.clear();
   }
   return status_.ok();
+}
+
+bool File::reserve(std::uint64_t bytes) {
+  if (!status_.ok() || file_ == kNoFile) return false;
+  if (inPlace_ && !claimSpace(file_, bytes)) fail();
+  return status_.ok();
+}
+
+void File::keepStaged() {
+  status_ = Status::failure(status_.message() + "; the new list is in " +
+                            staged_);
 }
 
 void File::fail() {
@@ -87,14 +108,13 @@ std::size_t File::read(char* buffer, std::size_t size) {
 
 bool File::write(std::string_view bytes) {
   if (!status_.ok() || file_ == kNoFile) return false;
-  // Written in place, the old list stays until there is a line to replace
-  // it: a run that fails before leaves it whole.
-  if (emptyFirst_) {
-    emptyFirst_ = false;
-    if (!cutFile(file_, 0)) {
-      fail();
-      return false;
-    }
+  // Written in place, the old list stays untouched until there is a line
+  // to replace it, and from then on no ending signal may leave it half old,
+  // half new. It is written over, not emptied first, so that the room
+  // reserve() claimed stays claimed.
+  if (inPlace_ && !holding_) {
+    holding_ = true;
+    holdEndingSignals(true);
   }
   // The system may take part of a request (a full disk, a size limit) and
   // refuse the rest on the next call, which says why.

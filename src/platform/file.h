@@ -21,12 +21,21 @@ class File : public ByteSource, public ByteSink {
   enum class Mode {
     kRead,          // for reading; a missing file is a failure
     kReadOrCreate,  // for reading; a missing file is created empty first
-    // For writing. A regular file, or a new one, is written under a new
-    // name beside it ("NAME.proxysort-PID") and takes its place at close();
-    // where the folder refuses a new file or the new name, the file is
-    // written in place, emptied at the first write or at close(). Anything
-    // else (a device, a FIFO) is written directly, standard output's own
-    // file (/dev/stdout) as standard output.
+    // For writing. A list is written one of three ways, each leaving the
+    // user one whole list whatever fails and whatever signal ends the run:
+    // - a new file beside it ("NAME.proxysort-PID") takes its name at
+    //   close(): the old list as it was, or the new one;
+    // - where the system refuses that name at close() (a list mounted on
+    //   its own), the new file is copied over the list, room claimed first
+    //   and ending signals held: the old list as it was, or the new one,
+    //   in the list or, where the copy failed midway, in the new file,
+    //   which the failure names;
+    // - where the folder refuses a new file, in place: over the old bytes,
+    //   room claimed first (reserve()) and ending signals held from the
+    //   first write, cut to the new size at close(): the old list as it
+    //   was, or the new one, or after a failed write its whole lines.
+    // Anything else (a device, a FIFO) is written directly, standard
+    // output's own file (/dev/stdout) as standard output.
     kReplace,
   };
 
@@ -51,6 +60,12 @@ class File : public ByteSource, public ByteSink {
   bool close();
   const Status& status() const { return status_; }
 
+  // Whether the file is written in place, where reserve() claims room.
+  bool wantsSize() const override { return inPlace_; }
+  // Claims room for a list of `bytes`, before the first write; false, with
+  // status() saying why, when the disk has none. Only in place.
+  bool reserve(std::uint64_t bytes) override;
+
   // Up to `size` bytes; 0 at the end of the file or on a failure.
   std::size_t read(char* buffer, std::size_t size) override;
   // Writes all of `bytes` or, failing, cuts the file back to where this
@@ -61,10 +76,13 @@ class File : public ByteSource, public ByteSink {
 
  private:
   void fail();
+  // The copy over the list failed midway: the failure names the new file.
+  void keepStaged();
 
   std::intptr_t file_ = -1;  // a descriptor, or a Windows handle
   bool standard_ = false;
-  bool emptyFirst_ = false;  // written in place: emptied at the first write
+  bool inPlace_ = false;     // over the old bytes; cut at close()
+  bool holding_ = false;     // the ending signals are held
   std::string label_;
   std::string staged_;       // the new file, until close() puts it in place
   std::string target_;       // the name it then takes

@@ -126,16 +126,10 @@ void removeStaged(int signal) {
 // the new file's making and its guard. Held around nothing that may block.
 class HeldSignals {
  public:
-  HeldSignals() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (const int signal : kEndingSignals) sigaddset(&ending, signal);
-    sigprocmask(SIG_BLOCK, &ending, &before_);
-  }
-  ~HeldSignals() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-
- private:
-  sigset_t before_;
+  HeldSignals() { holdEndingSignals(true); }
+  ~HeldSignals() { holdEndingSignals(false); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
 };
 
 void guardStaged() {
@@ -233,31 +227,70 @@ void syncFolderOf(const std::string& path) {
   ::close(folder);
 }
 
-// Copies the new file's bytes over `target`, in place.
-bool copyOver(const std::string& staged, const std::string& target) {
-  const int from = ::open(staged.c_str(), O_RDONLY);
-  if (from < 0) return false;
-  const int to = ::open(target.c_str(), O_WRONLY | O_NOCTTY);
-  bool copied = to >= 0;
-  off_t size = 0;
+// Claims room for `size` bytes from the start of `file`; true where the
+// file system cannot claim ahead. Linux alone claims without changing the
+// size (posix_fallocate would lengthen the old list with zeros).
+bool claim(int file, off_t size) {
+#ifdef __linux__
+  if (size <= 0) return true;
+  int done;
+  do {
+    done = ::fallocate(file, FALLOC_FL_KEEP_SIZE, 0, size);
+  } while (done != 0 && errno == EINTR);
+  return done == 0 || errno == EOPNOTSUPP || errno == ENOSYS;
+#else
+  (void)file;
+  (void)size;
+  return true;
+#endif
+}
+
+// Copies all of `from` to `to` from their starts; false, with errno, on
+// the first failure.
+bool copyBytes(int from, int to) {
   char buffer[1 << 16];
-  while (copied) {
+  for (;;) {
     const ssize_t got = ::read(from, buffer, sizeof buffer);
-    if (got <= 0) {
-      copied = got == 0;
-      break;
+    if (got == 0) return true;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
     }
-    for (ssize_t done = 0; copied && done < got;) {
+    for (ssize_t done = 0; done < got;) {
       const ssize_t put = ::write(to, buffer + done, got - done);
-      copied = put > 0;
-      if (put > 0) done += put;
+      if (put > 0) {
+        done += put;
+      } else if (put == 0 || errno != EINTR) {
+        if (put == 0) errno = EIO;
+        return false;
+      }
     }
-    size += got;
   }
-  copied = copied && ::ftruncate(to, size) == 0 && ::fsync(to) == 0;
+}
+
+enum class Copied { kYes, kUntouched, kSpoilt };
+
+// Copies the new file's bytes over `target`, in place. Room is claimed
+// first, so that a full disk is found while the list is still whole, and
+// the ending signals are held while it is overwritten. kSpoilt: the copy
+// failed after `target` was touched.
+Copied copyOver(const std::string& staged, const std::string& target) {
+  const int from = ::open(staged.c_str(), O_RDONLY);
+  if (from < 0) return Copied::kUntouched;
+  const int to = ::open(target.c_str(), O_WRONLY | O_NOCTTY);
+  struct stat st;
+  Copied copied = Copied::kUntouched;
+  if (to >= 0 && ::fstat(from, &st) == 0 && claim(to, st.st_size)) {
+    holdEndingSignals(true);
+    copied = copyBytes(from, to) && ::ftruncate(to, st.st_size) == 0 &&
+                     ::fsync(to) == 0
+                 ? Copied::kYes
+                 : Copied::kSpoilt;
+  }
   const int reason = errno;
   if (to >= 0) ::close(to);
   ::close(from);
+  if (copied != Copied::kUntouched) holdEndingSignals(false);
   errno = reason;
   return copied;
 }
@@ -338,7 +371,25 @@ bool closeFile(std::intptr_t file) {
   return ::close(static_cast<int>(file)) == 0;
 }
 
-bool putInPlace(const std::string& staged, const std::string& target) {
+bool claimSpace(std::intptr_t file, std::uint64_t size) {
+  return claim(static_cast<int>(file), static_cast<off_t>(size));
+}
+
+void holdEndingSignals(bool hold) {
+  static sigset_t before;
+  if (hold) {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int signal : kEndingSignals) sigaddset(&ending, signal);
+    sigprocmask(SIG_BLOCK, &ending, &before);
+  } else {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+  }
+}
+
+bool putInPlace(const std::string& staged, const std::string& target,
+                bool* kept) {
+  *kept = false;
   if (::rename(staged.c_str(), target.c_str()) == 0) {
     unguardStaged();
     syncFolderOf(target);
@@ -347,11 +398,17 @@ bool putInPlace(const std::string& staged, const std::string& target) {
   // Refused where the list could still be written: a list mounted on its
   // own, a sticky folder.
   if (errno != EBUSY && errno != EPERM && errno != EXDEV) return false;
-  const bool copied = copyOver(staged, target);
+  const Copied copied = copyOver(staged, target);
   const int reason = errno;
-  dropStaged(staged);
+  if (copied == Copied::kSpoilt) {
+    // The old list is gone: the new one stays, whole, where it was made.
+    *kept = true;
+    unguardStaged();
+  } else {
+    dropStaged(staged);
+  }
   errno = reason;
-  return copied;
+  return copied == Copied::kYes;
 }
 
 void dropStaged(const std::string& staged) {

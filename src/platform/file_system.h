@@ -21,8 +21,8 @@ struct Replacement {
   // the list is written directly (a device, a FIFO) or in place.
   std::string staged;
   std::string target;  // the file that the new one replaces
-  // Written in place: the old bytes stay until the first write, or close.
-  bool emptyFirst = false;
+  // Written in place: over the old bytes, then cut to the new list's size.
+  bool inPlace = false;
   // The name is standard output's own file (/dev/stdout): written as that.
   bool standardOutput = false;
 };
@@ -55,11 +55,24 @@ bool cutFile(std::intptr_t file, std::uint64_t size);
 bool syncFile(std::intptr_t file);
 bool closeFile(std::intptr_t file);
 
+// Claims room on the disk for the file's first `size` bytes without
+// changing its size or its bytes, so that writing them cannot find the disk
+// full. True, claiming nothing, where the file system cannot claim ahead.
+bool claimSpace(std::intptr_t file, std::uint64_t size);
+// Holds back the signals and console events that end the run (true) until
+// they are let go (false): a list being overwritten is never left half old,
+// half new by them. Those the caller ignores stay ignored.
+void holdEndingSignals(bool hold);
+
 // Gives the closed new file `staged` the name `target`, lasting through a
 // power cut. Where the system refuses the new name but `target` may be
-// written, its bytes are copied over `target` instead. The new file is gone
-// after, either way; false when `target` did not get the list.
-bool putInPlace(const std::string& staged, const std::string& target);
+// written, its bytes are copied over `target` instead: room for them is
+// claimed first, and the ending signals are held while they are copied.
+// False when `target` did not get the list; `kept` is then set where the
+// copy failed after touching `target`: the new file stays, whole, under its
+// own name. Otherwise the new file is gone after, either way.
+bool putInPlace(const std::string& staged, const std::string& target,
+                bool* kept);
 // Removes the new file of a run that fails.
 void dropStaged(const std::string& staged);
 

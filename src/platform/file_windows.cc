@@ -85,6 +85,15 @@ BOOL WINAPI removeStaged(DWORD) {
 
 void unguardStaged() { SetConsoleCtrlHandler(removeStaged, FALSE); }
 
+// While the list is overwritten in place, Ctrl+C and the console's close
+// wait for it to be whole, then end the process as they would have.
+volatile bool gHeld = false;
+
+BOOL WINAPI waitWhileHeld(DWORD) {
+  while (gHeld) Sleep(10);
+  return FALSE;
+}
+
 enum class Made { kYes, kRefused, kFailed };
 
 // Makes the new file beside `target`, guarded from before it exists;
@@ -226,7 +235,25 @@ bool syncFile(std::intptr_t file) { return FlushFileBuffers(handleOf(file)); }
 
 bool closeFile(std::intptr_t file) { return CloseHandle(handleOf(file)); }
 
-bool putInPlace(const std::string& staged, const std::string& target) {
+bool claimSpace(std::intptr_t file, std::uint64_t size) {
+  // The allocation is claimed without moving the end of the file; a file
+  // system that cannot is left to find a full disk when written.
+  FILE_ALLOCATION_INFO allocation;
+  allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+  return SetFileInformationByHandle(handleOf(file), FileAllocationInfo,
+                                    &allocation, sizeof allocation) ||
+         GetLastError() != ERROR_DISK_FULL;
+}
+
+void holdEndingSignals(bool hold) {
+  gHeld = hold;
+  SetConsoleCtrlHandler(waitWhileHeld, hold ? TRUE : FALSE);
+}
+
+bool putInPlace(const std::string& staged, const std::string& target,
+                bool* kept) {
+  // Windows replaces a file by name whatever else has it open: no copy.
+  *kept = false;
   const std::wstring from = widened(staged);
   const std::wstring to = widened(target);
   // The old list's attributes (hidden, say) go to the new file first, as
