@@ -648,6 +648,148 @@ TEST_F(ToolTest, ListMountedOnItsOwnWrittenInPlace) {
   EXPECT_EQ(std::distance(fs::directory_iterator(work_), {}), 2);
 }
 
+// A list bind-mounted onto itself on a small file system of its own, in a
+// mount namespace: the new file fits beside it, but the rename is refused
+// and the copy over the list needs room for the list a second time. Runs
+// `tool` (the tool's words after its name) under `wrapper`, then keeps the
+// status, the messages, the list and the folder's names beside the work
+// folder. False where no mount namespace can be made.
+bool runOnBoundList(const fs::path& work, const std::string& wrapper,
+                    const std::string& tool, const char* room = "400k") {
+  if (emulated() || geteuid() != 0 ||
+      std::system("unshare -m true 2>/dev/null") != 0) {
+    return false;
+  }
+  // 20,000 lines of about 16 bytes: 300 KiB, in 400 KiB.
+  writeFile(work / "big.txt", numberedEntries(20'000, true));
+  const std::string script =
+      "cd " + quoted(work.string()) +
+      " && mkdir t && mount -t tmpfs -o size=" + room +
+      " none t && mkdir t/dir"
+      " && printf '192.0.2.1:80\\r\\n' >t/dir/list.txt"
+      " && mount --bind t/dir/list.txt t/dir/list.txt && " +
+      wrapper + toolCommand() + " " + tool +
+      " 2>../stderr; echo $? >../status;"
+      " cat t/dir/list.txt >../after; ls t/dir >../names;"
+      " cat t/dir/list.txt.proxysort-* >../kept 2>/dev/null";
+  writeFile(work.parent_path() / "script", script);
+  std::system(
+      ("unshare -m sh " + quoted((work.parent_path() / "script").string()))
+          .c_str());
+  return true;
+}
+
+bool straced() { return std::system("strace -V >/dev/null 2>&1") == 0; }
+
+// The copy after a refused rename finds the full disk before it touches
+// the list: the old list whole, the new file gone.
+TEST_F(ToolTest, BoundListOnAFullDiskKeepsOldList) {
+  if (!runOnBoundList(work_, "", "big.txt -o t/dir/list.txt")) {
+    GTEST_SKIP() << "no mount namespace here";
+  }
+  EXPECT_EQ(readFile(base_ / "status"), "1\n");
+  EXPECT_EQ(readFile(base_ / "stderr"),
+            "proxysort: t/dir/list.txt: No space left on device\n");
+  EXPECT_EQ(readFile(base_ / "after"), kOld);
+  EXPECT_EQ(readFile(base_ / "names"), "list.txt\n");
+}
+
+struct CopyCase : NamedRow {
+  const char* strace;    // what strace does to the run's system calls
+  const char* status;    // the run's, as the shell says it
+  bool newList;          // the list is the new one, else the old one
+  const char* message;   // the first of the run's words, if any
+  const char* leftOver;  // the folder's names
+};
+
+class CopyOverTest : public ToolTest,
+                     public ::testing::WithParamInterface<CopyCase> {};
+
+// A signal or a failure at each step of the copy after a refused rename:
+// the old list whole, or the new one whole, in the list or in the new
+// file that the message names. Room for the list twice over; the list
+// takes five of the copy's writes.
+TEST_P(CopyOverTest, LeavesOneWholeList) {
+  const CopyCase& row = GetParam();
+  if (!straced()) GTEST_SKIP() << "no strace here";
+  const std::string wrapper =
+      std::string("strace -f -o /dev/null ") + row.strace + " ";
+  if (!runOnBoundList(work_, wrapper, "big.txt -o t/dir/list.txt", "2m")) {
+    GTEST_SKIP() << "no mount namespace here";
+  }
+  const std::string newList = numberedList(20'000, true);
+  EXPECT_EQ(readFile(base_ / "status"), row.status);
+  EXPECT_TRUE(readFile(base_ / "after") == (row.newList ? newList : kOld));
+  const std::string stderrText = readFile(base_ / "stderr");
+  EXPECT_EQ(stderrText.substr(0, std::string(row.message).size()), row.message)
+      << stderrText;
+  const std::string names = readFile(base_ / "names");
+  EXPECT_TRUE(matches(names, row.leftOver)) << names;
+  if (std::string(row.leftOver).find('*') != std::string::npos) {
+    // The new file the message names holds the new list, whole.
+    const std::string kept = names.substr(names.find('\n') + 1);
+    EXPECT_NE(stderrText.find("; the new list is in t/dir/" +
+                              kept.substr(0, kept.size() - 1) + "\n"),
+              std::string::npos)
+        << stderrText;
+    EXPECT_TRUE(readFile(base_ / "kept") == newList);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, CopyOverTest,
+    ::testing::Values(
+        // Before the list is touched: the old list, nothing left over.
+        CopyCase{{"SignalAtTheClaim"},
+                 "-e trace=fallocate -e inject=fallocate:signal=TERM",
+                 "143\n",
+                 false,
+                 "",
+                 "list.txt\n"},
+        // While it is overwritten (the copy's second write, after the
+        // list's 20,000 lines), held: the new list, then the signal.
+        CopyCase{{"SignalWhileOverwriting"},
+                 "-e trace=write -e inject=write:signal=TERM:when=20002",
+                 "143\n",
+                 true,
+                 "",
+                 "list.txt\n"},
+        // The copy fails after touching the list (its sync, the last step):
+        // the new file stays, and the message names it.
+        CopyCase{{"FailedCopyKeepsTheNewFile"},
+                 "-e trace=fsync -e inject=fsync:error=EIO:when=2",
+                 "1\n",
+                 true,
+                 "proxysort: t/dir/list.txt: Input/output error; the new list "
+                 "is in t/dir/list.txt.proxysort-",
+                 "list.txt\nlist.txt.proxysort-*\n"}),
+    RowName());
+
+// Written in place (the list is mounted from another file system, so no
+// new file can take its name), a disk too small for the new list leaves
+// the old one whole: the room is claimed before the first line.
+TEST_F(ToolTest, InPlaceOnAFullDiskKeepsOldList) {
+  if (emulated() || geteuid() != 0 ||
+      std::system("unshare -m true 2>/dev/null") != 0) {
+    GTEST_SKIP() << "no mount namespace here";
+  }
+  writeFile(in(), numberedEntries(20'000, true));
+  writeFile(out(), kOld);
+  const std::string script =
+      "cd " + quoted(base_.string()) +
+      " && mkdir t && mount -t tmpfs -o size=64k none t"
+      " && cp work/New_proxy_list.txt t/volume.txt"
+      " && mount --bind t/volume.txt work/New_proxy_list.txt && cd work && " +
+      toolCommand() + " 2>../stderr; echo $? >../status;"
+      " cat ../t/volume.txt >../after";
+  writeFile(base_ / "script", script);
+  std::system(("unshare -m sh " + quoted((base_ / "script").string())).c_str());
+  EXPECT_EQ(readFile(base_ / "status"), "1\n");
+  EXPECT_EQ(readFile(base_ / "stderr"),
+            "proxysort: New_proxy_list.txt: No space left on device\n");
+  EXPECT_EQ(readFile(base_ / "after"), kOld);
+}
+
 // Standard input ends once: named again after its end mark it holds nothing,
 // however much followed the mark.
 TEST_F(ToolTest, StandardInputEndsOnceAtItsMark) {
