@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "testing/named_row.h"
 
 namespace proxysort {
@@ -14,9 +17,15 @@ struct UrlCase : NamedRow {
   const char* host = "";
   int port = 0;
   const char* path = "";
+  std::vector<int> address = {};  // the bytes of a host that is an address
 };
 
 class CheckUrlTest : public ::testing::TestWithParam<UrlCase> {};
+
+// SOCKS carries a name's length in one byte: 255 bytes at most.
+const std::string kLongestHost(255, 'h');
+const std::string kLongestHostUrl = "http://" + kLongestHost;
+const std::string kHostTooLongUrl = kLongestHostUrl + "h/";
 
 TEST_P(CheckUrlTest, ReadsWhatATesterTypes) {
   const UrlCase& row = GetParam();
@@ -31,6 +40,11 @@ TEST_P(CheckUrlTest, ReadsWhatATesterTypes) {
   EXPECT_EQ(url.host, row.host);
   EXPECT_EQ(url.port, row.port);
   EXPECT_EQ(url.path, row.path);
+  EXPECT_EQ(url.isAddress, !row.address.empty());
+  if (url.isAddress) {
+    EXPECT_EQ(std::vector<int>(url.address.begin(), url.address.end()),
+              row.address);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -56,7 +70,27 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 "127.0.9.9",
                 18000,
-                "/a/b?c=d"},
+                "/a/b?c=d",
+                {127, 0, 9, 9}},
+        UrlCase{{"AddressOfZerosAndTopFields"},
+                "http://0.255.0.255",
+                true,
+                false,
+                "0.255.0.255",
+                80,
+                "/",
+                {0, 255, 0, 255}},
+        UrlCase{{"NameWithDigits"}, "http://1.2.3.a", true, false, "1.2.3.a",
+                80, "/"},
+        UrlCase{{"LongestHost"}, kLongestHostUrl.c_str(), true, false,
+                kLongestHost.c_str(), 80, "/"},
+        UrlCase{{"HostTooLongForSocks"}, kHostTooLongUrl.c_str(), false},
+        // Digits and dots that systems read in ways of their own.
+        UrlCase{{"AddressLeadingZero"}, "http://010.1.1.1/", false},
+        UrlCase{{"AddressThreeFields"}, "http://1.2.3/", false},
+        UrlCase{{"AddressFieldAbove255"}, "http://1.2.3.256/", false},
+        UrlCase{{"AddressEmptyField"}, "http://1..2.3/", false},
+        UrlCase{{"AddressFiveFields"}, "http://1.2.3.4.5/", false},
         UrlCase{{"QueryWithoutPath"},
                 "http://h?x=1",
                 true,

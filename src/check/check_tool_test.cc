@@ -168,6 +168,24 @@ TEST_P(CheckFormatTest, WritesTheKindAndTheTime) {
   }
 }
 
+// The hint counts what -l reads before anything is tried: a silent proxy
+// in another shape is counted, and -l -c then writes the same one line.
+TEST_F(CheckToolTest, HintCountsBeforeTrying) {
+  ASSERT_GE(servers_.add("127.77.7.1", port_, B::kHttp), 0);
+  servers_.start();
+  const std::string answering = entry("127.77.7.1");
+  writeFile(work_ / "list.txt",
+            "http://127.77.7.2:" + std::to_string(port_) + " " + answering);
+  EXPECT_EQ(run(checkOptions() + "-c list.txt -o -"), 0) << stderr_;
+  EXPECT_EQ(stdout_, answering);
+  EXPECT_EQ(stderr_, "proxysort: 1 entry holds an address in another shape, "
+                     "such as 'http://127.77.7.2:" +
+                         std::to_string(port_) + "'; -l reads it\n");
+  EXPECT_EQ(run(checkOptions() + "-l -c list.txt -o -"), 0) << stderr_;
+  EXPECT_EQ(stdout_, answering);
+  EXPECT_EQ(stderr_, "");
+}
+
 // Python's own parser reads each json shape back: the whole file for json,
 // each line for jsonl; the objects it finds, or -1 for none it can read.
 int objectsParsed(const fs::path& file, const std::string& format) {
