@@ -1069,6 +1069,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "http://HOST[:PORT][/PATH] or https://HOST[:PORT][/PATH]"),
         checkMisuse("TimeoutWithoutCheck", "-t 2",
                     "--timeout and --jobs are for --check"),
+        checkMisuse("JobsWithoutCheck", "--jobs=10",
+                    "--timeout and --jobs are for --check"),
+        checkMisuse("UrlHostOfALeadingZero", "--check-url=http://010.0.0.1/",
+                    "invalid URL 'http://010.0.0.1/'; it is "
+                    "http://HOST[:PORT][/PATH] or https://HOST[:PORT][/PATH]"),
         checkMisuse("EmptyUrl", "--check-url=",
                     "invalid URL ''; it is "
                     "http://HOST[:PORT][/PATH] or https://HOST[:PORT][/PATH]")),

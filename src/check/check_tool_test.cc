@@ -178,7 +178,8 @@ TEST_F(CheckToolTest, HintCountsBeforeTrying) {
             "http://127.77.7.2:" + std::to_string(port_) + " " + answering);
   EXPECT_EQ(run(checkOptions() + "-c list.txt -o -"), 0) << stderr_;
   EXPECT_EQ(stdout_, answering);
-  EXPECT_EQ(stderr_, "proxysort: 1 entry holds an address in another shape, "
+  EXPECT_EQ(withoutCr(stderr_),
+            "proxysort: 1 entry holds an address in another shape, "
                      "such as 'http://127.77.7.2:" +
                          std::to_string(port_) + "'; -l reads it\n");
   EXPECT_EQ(run(checkOptions() + "-l -c list.txt -o -"), 0) << stderr_;

@@ -192,6 +192,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     {{"incoming.txt", written(kInput)},
                      {"New_proxy_list.txt", withMode(0666, kList)}}},
+        // An empty new list written in place empties the old one.
+        OutcomeCase{{"FolderNotWritableEmptyListEmptiesOldList"},
+                    {{"incoming.txt", "192.0.2.1:1080\n"},
+                     {"New_proxy_list.txt", kOld}},
+                    {{"New_proxy_list.txt", 0666}, {".", 0555}},
+                    "{tool}",
+                    true,
+                    false,
+                    0,
+                    "",
+                    {{"incoming.txt", written("192.0.2.1:1080\n")},
+                     {"New_proxy_list.txt", withMode(0666, "")}}},
         // Nothing of a longer old list may survive past the new one's end.
         OutcomeCase{
             {"FolderNotWritableLongerOldListCut"},
@@ -323,6 +335,18 @@ INSTANTIATE_TEST_SUITE_P(
             {{"incoming.txt", written(kInput)}, {kLongName, written(kList)}}},
         // Standard output named by its own name is written as standard
         // output, appended, not replaced.
+        // Named by another name than /dev/stdout, standard output's own
+        // file is still appended to.
+        OutcomeCase{{"OwnLogByNameAppendedNotReplaced"},
+                    {{"incoming.txt", kInput}, {"log.txt", kLog}},
+                    {},
+                    "{tool} -o log.txt >>log.txt",
+                    false,
+                    false,
+                    0,
+                    "",
+                    {{"incoming.txt", written(kInput)},
+                     {"log.txt", written(kLog + kList)}}},
         OutcomeCase{{"DevStdoutAppendedNotReplaced"},
                     {{"incoming.txt", kInput}, {"log.txt", kLog}},
                     {},
@@ -454,6 +478,50 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{{"VirtualAlarm"}, SIGVTALRM},
         SignalCase{{"Profiling"}, SIGPROF}),
     RowName());
+
+// A hangup the caller ignores (nohup) stays ignored while the list is
+// written: the run writes its list.
+TEST_F(ToolTest, IgnoredHangupStaysIgnored) {
+  if (emulated()) GTEST_SKIP() << "the signal would reach the emulator";
+  writeFile(in(), numberedEntries(99'999));
+  writeFile(out(), kOld);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGHUP, SIG_IGN);
+    if (chdir(work_.c_str()) != 0) _exit(127);
+    execl(PROXYSORT_BINARY, PROXYSORT_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const fs::path staged =
+      work_ / ("New_proxy_list.txt.proxysort-" + std::to_string(child));
+  int status = 0;
+  bool hungUp = false;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (hungUp || !fs::exists(staged)) continue;
+    kill(child, SIGSTOP);
+    kill(child, SIGHUP);
+    kill(child, SIGCONT);
+    hungUp = true;
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "status " << status << (hungUp ? "" : ", never hung up");
+  EXPECT_TRUE(readFile(out()) == numberedList(99'999));
+}
+
+// A relative link in another folder leads on from its own folder, not from
+// the working one.
+TEST_F(ToolTest, RelativeLinkFollowedFromItsFolder) {
+  if (windowsTool()) GTEST_SKIP() << "POSIX links only";
+  makeTree(work_, {{"incoming.txt", kInput},
+                   {"d/real.txt", kOld},
+                   {"real.txt", kOld}});
+  fs::create_symlink("real.txt", work_ / "d/list.txt");
+  EXPECT_EQ(run("-o d/list.txt"), 0) << stderr_;
+  EXPECT_EQ(fs::read_symlink(work_ / "d/list.txt"), "real.txt");
+  EXPECT_EQ(readFile(work_ / "d/real.txt"), kList);
+  EXPECT_EQ(readFile(work_ / "real.txt"), kOld);
+}
 
 // A FIFO named as the list: the run waits for a reader, and a signal still
 // ends it meanwhile.
@@ -631,9 +699,10 @@ TEST_F(ToolTest, ListMountedOnItsOwnWrittenInPlace) {
       std::system("unshare -m true 2>/dev/null") != 0) {
     GTEST_SKIP() << "no mount namespace here";
   }
+  // Longer than the new list: nothing of it may stay past the new one.
   writeFile(in(), kInput);
   writeFile(out(), kOld);
-  writeFile(base_ / "volume.txt", kOld);
+  writeFile(base_ / "volume.txt", kList + kLong);
   const std::string prelude = "mount --bind " +
                               quoted((base_ / "volume.txt").string()) + " " +
                               quoted(out().string()) + " && ";
