@@ -781,6 +781,11 @@ class CopyOverTest : public ToolTest,
 TEST_P(CopyOverTest, LeavesOneWholeList) {
   const CopyCase& row = GetParam();
   if (!straced()) GTEST_SKIP() << "no strace here";
+#ifdef PROXYSORT_SANITIZED
+  // LeakSanitizer cannot run under ptrace, and the sanitizers' runtime
+  // makes system calls of its own, which the count of writes would meet.
+  GTEST_SKIP() << "not under the sanitizers";
+#endif
   const std::string wrapper =
       std::string("strace -f -o /dev/null ") + row.strace + " ";
   if (!runOnBoundList(work_, wrapper, "big.txt -o t/dir/list.txt", "2m")) {
