@@ -168,6 +168,32 @@ TEST_P(CheckFormatTest, WritesTheKindAndTheTime) {
   }
 }
 
+// Each proxy's own time, from its own connection: tried one at a time, in
+// increasing order of address, a slow proxy, then a silent one the whole
+// timeout, then a quick one, whose time owes nothing to the two before it;
+// written highest first, each line with its own time.
+TEST_F(CheckToolTest, EachLineCarriesItsOwnTime) {
+  ASSERT_GE(servers_.add("127.77.7.1", port_, B::kSlow), 0);
+  ASSERT_GE(servers_.add("127.77.7.2", port_, B::kSilent), 0);
+  ASSERT_GE(servers_.add("127.77.7.3", port_, B::kHttp), 0);
+  servers_.start();
+  writeFile(work_ / "list.txt",
+            entry("127.77.7.1") + entry("127.77.7.2") + entry("127.77.7.3"));
+  ASSERT_EQ(run(checkOptions() + "-c -j 1 -f csv list.txt -o -"), 0)
+      << stderr_;
+  const std::string quick = "127.77.7.3," + std::to_string(port_) + ",";
+  const std::string slow = "127.77.7.1," + std::to_string(port_) + ",";
+  ASSERT_TRUE(matches(stdout_, "address,port,ms\r\n" + quick + "*\r\n" +
+                                   slow + "*\r\n"))
+      << stdout_;
+  const int quickMs =
+      std::stoi(stdout_.substr(stdout_.find(quick) + quick.size()));
+  const int slowMs = std::stoi(stdout_.substr(stdout_.find(slow) + slow.size()));
+  const int timeout = static_cast<int>(kPretendTimeout.count());
+  EXPECT_LT(quickMs, timeout / 4) << stdout_;
+  EXPECT_GE(slowMs, timeout / 2 - 50) << stdout_;
+}
+
 // The hint counts what -l reads before anything is tried: a silent proxy
 // in another shape is counted, and -l -c then writes the same one line.
 TEST_F(CheckToolTest, HintCountsBeforeTrying) {
@@ -368,6 +394,33 @@ TEST_F(CheckToolTest, JobsFarAboveTheOpenFileLimit) {
       << stderr_;
   EXPECT_TRUE(stdout_ == expected) << stdout_.size() << " bytes";
   EXPECT_EQ(servers_.totalConnections(), kLive);
+  // Twenty descriptors inherited from the caller use up the room the run
+  // counted on: the system's "Too many open files" means fewer at once.
+  EXPECT_EQ(run(checkOptions() + "-c -j 100000 list.txt -o -",
+                "ulimit -Sn 40 && ulimit -Hn 40 && python3 -c 'import os, "
+                "sys; [os.dup2(0, fd) for fd in range(10, 30)]; "
+                "os.execvp(sys.argv[1], sys.argv[1:])' "),
+            0)
+      << stderr_;
+  EXPECT_TRUE(stdout_ == expected) << stdout_.size() << " bytes";
+  EXPECT_EQ(servers_.totalConnections(), 2 * kLive);
+}
+
+// Where no socket at all can be had (the caller left the run three free
+// descriptors: its files and its event loop take them all), the trying
+// fails, and with it the run: the old list stays.
+TEST_F(CheckToolTest, NoSocketAtAllFailsTheRun) {
+  if (windowsTool()) GTEST_SKIP() << "Windows has no open-file limit";
+  writeFile(work_ / "list.txt", entry("127.77.2.1"));
+  writeFile(work_ / "out.txt", "old\r\n");
+  EXPECT_EQ(run(checkOptions() + "-c list.txt -o out.txt",
+                "ulimit -Sn 40 && ulimit -Hn 40 && python3 -c 'import os, "
+                "sys; [os.dup2(0, fd) for fd in [3, 4, 5, 6, *range(10, "
+                "40)]]; os.execvp(sys.argv[1], sys.argv[1:])' "),
+            1);
+  EXPECT_EQ(stderr_, "proxysort: trying the proxies: Too many open files\n");
+  EXPECT_EQ(readTree(work_), (Tree{{"list.txt", entry("127.77.2.1")},
+                                  {"out.txt", "old\r\n"}}));
 }
 
 struct SignalCase : NamedRow {
@@ -436,23 +489,20 @@ INSTANTIATE_TEST_SUITE_P(Signals, CheckSignalTest,
                                            SignalCase{{"Terminate"}, SIGTERM}),
                          RowName());
 
-// On a terminal the trying shows how far it has come, and clears the line
-// at its end; elsewhere it shows nothing.
-TEST_F(CheckToolTest, ProgressOnATerminalOnly) {
-  if (emulated()) GTEST_SKIP() << "a terminal for the native tool";
-  ASSERT_GE(servers_.add("127.77.6.1", port_, B::kHttp), 0);
-  ASSERT_GE(servers_.add("127.77.6.2", port_, B::kSilent), 0);
-  servers_.start();
-  writeFile(work_ / "list.txt", entry("127.77.6.1") + entry("127.77.6.2"));
-  const std::string port = std::to_string(port_);
+// Runs the tool in a pseudo-terminal, with standard output (1) or standard
+// error (2) sent to `file` in the work folder instead; returns what the
+// terminal showed, and the exit status in `status`.
+std::string runOnTerminal(const fs::path& work, const std::string& port,
+                          int away, const char* file, int* status) {
   int terminal = -1;
   const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-  ASSERT_GE(child, 0);
+  if (child < 0) return "forkpty failed";
   if (child == 0) {
-    if (chdir(work_.c_str()) != 0) _exit(127);
+    if (chdir(work.c_str()) != 0) _exit(127);
+    const int redirected = open(file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (redirected < 0 || dup2(redirected, away) < 0) _exit(127);
     execl(PROXYSORT_BINARY, PROXYSORT_BINARY, "-c", "-t", "1", "-p",
-          port.c_str(), "list.txt", "-o", "out.txt",
-          static_cast<char*>(nullptr));
+          port.c_str(), "list.txt", "-o", "-", static_cast<char*>(nullptr));
     _exit(127);
   }
   std::string shown;
@@ -460,9 +510,25 @@ TEST_F(CheckToolTest, ProgressOnATerminalOnly) {
   for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) {
     shown.append(buffer, static_cast<std::size_t>(got));
   }
-  int status = 0;
-  waitpid(child, &status, 0);
+  waitpid(child, status, 0);
   close(terminal);
+  return shown;
+}
+
+// Where standard error is a terminal the trying shows how far it has come,
+// and clears the line at its end, wherever standard output goes; where it
+// is not, it shows nothing, even with standard output on a terminal.
+TEST_F(CheckToolTest, ProgressOnATerminalOnly) {
+  if (emulated()) GTEST_SKIP() << "a terminal for the native tool";
+  ASSERT_GE(servers_.add("127.77.6.1", port_, B::kHttp), 0);
+  ASSERT_GE(servers_.add("127.77.6.2", port_, B::kSilent), 0);
+  servers_.start();
+  writeFile(work_ / "list.txt", entry("127.77.6.1") + entry("127.77.6.2"));
+  const std::string port = std::to_string(port_);
+  // The list piped on (-o - | less): standard error alone on the terminal.
+  int status = 0;
+  const std::string shown =
+      runOnTerminal(work_, port, STDOUT_FILENO, "out.txt", &status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
   EXPECT_EQ(shown.find("\rproxysort: tried 0 of 2, 0 answered"), 0u) << shown;
   EXPECT_NE(shown.find("\rproxysort: tried 1 of 2, 1 answered, about "),
@@ -475,7 +541,14 @@ TEST_F(CheckToolTest, ProgressOnATerminalOnly) {
             "\r" + std::string(width, ' ') + "\r")
       << shown;
   EXPECT_EQ(readFile(work_ / "out.txt"), entry("127.77.6.1"));
-  // Not a terminal: nothing.
+  // Standard error to a log (2>log) and the list on the terminal: the log
+  // stays empty.
+  const std::string listShown =
+      runOnTerminal(work_, port, STDERR_FILENO, "log.txt", &status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << listShown;
+  EXPECT_EQ(readFile(work_ / "log.txt"), "");
+  EXPECT_EQ(listShown.find("proxysort:"), std::string::npos) << listShown;
+  // Neither a terminal: nothing.
   EXPECT_EQ(run(checkOptions() + "-c list.txt -o out.txt"), 0);
   EXPECT_EQ(stderr_, "");
 }

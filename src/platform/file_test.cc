@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -838,6 +841,56 @@ INSTANTIATE_TEST_SUITE_P(
                  "is in t/dir/list.txt.proxysort-",
                  "list.txt\nlist.txt.proxysort-*\n"}),
     RowName());
+
+// The system calls that decide what a power cut leaves: each file opened,
+// synced or renamed, as "sync NAME" and "rename NAME" in order, NAME the
+// file's path as the run opened it.
+std::vector<std::string> syncsAndRenames(const std::string& trace) {
+  static const std::regex kOpen(R"re(openat\([^,]*, "([^"]*)".* = (\d+)$)re");
+  static const std::regex kSync(R"re((?:fsync|fdatasync)\((\d+)\))re");
+  static const std::regex kRename(R"re(rename\w*\([^"]*"([^"]*)")re");
+  std::map<std::string, std::string> opened;  // descriptor: path
+  std::vector<std::string> calls;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, kOpen)) {
+      opened[m[2]] = m[1];
+    } else if (std::regex_search(line, m, kSync)) {
+      calls.push_back("sync " + opened[m[1]]);
+    } else if (std::regex_search(line, m, kRename)) {
+      calls.push_back("rename " + std::string(m[1]));
+    }
+  }
+  return calls;
+}
+
+// The new file reaches the disk before it takes the list's name, and the
+// folder's new entry after: what a power cut finds is the old list or the
+// new one, whole. Seen as the kernel is asked, through strace: a seam in
+// the tool would show only what the tool means to do.
+TEST_F(ToolTest, SyncedBeforeItsRenameAndTheFolderAfter) {
+  if (emulated() || windowsTool() || !straced()) {
+    GTEST_SKIP() << "strace on the native tool";
+  }
+  writeFile(in(), kInput);
+  writeFile(out(), kOld);
+  ASSERT_EQ(run("", "strace -f -qq -e trace=openat,fsync,fdatasync,rename,"
+                    "renameat,renameat2 -o ../trace "),
+            0)
+      << stderr_;
+  const std::vector<std::string> calls =
+      syncsAndRenames(readFile(base_ / "trace"));
+  EXPECT_TRUE(matches(calls.size() == 3 ? calls[0] : "",
+                      "sync New_proxy_list.txt.proxysort-*"))
+      << ::testing::PrintToString(calls);
+  EXPECT_TRUE(matches(calls.size() == 3 ? calls[1] : "",
+                      "rename New_proxy_list.txt.proxysort-*"))
+      << ::testing::PrintToString(calls);
+  EXPECT_EQ(calls.size() == 3 ? calls[2] : "", "sync .")
+      << ::testing::PrintToString(calls);
+  EXPECT_EQ(readFile(out()), kList);
+}
 
 // Written in place (the list is mounted from another file system, so no
 // new file can take its name), a disk too small for the new list leaves

@@ -31,6 +31,7 @@ enum class Behaviour {
   kCloses,        // closes as soon as it accepts
   kSsh,           // greets in another protocol
   kLate,          // replies 200 once the tool's timeout has passed
+  kSlow,          // replies 200 half the tool's timeout late
   kTrickles,      // its status line, a byte at a time, slower than timeout
   kSocks5,        // a working SOCKS5 proxy, without authentication
   kSocks4,        // a working SOCKS4a proxy
@@ -264,6 +265,11 @@ class PretendProxies {
         if (!readHead(fd, &in)) return;
         std::this_thread::sleep_for(kPretendTimeout +
                                     std::chrono::milliseconds(500));
+        sendAll(fd, "HTTP/1.1 200 OK\r\n\r\n");
+        return;
+      case Behaviour::kSlow:
+        if (!readHead(fd, &in)) return;
+        std::this_thread::sleep_for(kPretendTimeout / 2);
         sendAll(fd, "HTTP/1.1 200 OK\r\n\r\n");
         return;
       case Behaviour::kTrickles:
