@@ -372,20 +372,40 @@ bool targetOfLine(std::string_view line, ProxyTarget* target) {
   return true;
 }
 
+// Whether a proxy at `address` is tried: never in "this network",
+// multicast or the reserved block; in the private, shared, loopback,
+// link-local, documentation and benchmarking blocks only when asked. Said
+// apart from the tool's own table, by the fields.
+bool triedAt(std::uint32_t address, bool tryPrivate) {
+  const unsigned a = address >> 24, b = address >> 16 & 255,
+                 c = address >> 8 & 255;
+  if (a == 0 || a >= 224) return false;
+  const bool special =
+      a == 10 || a == 127 || (a == 100 && b >= 64 && b < 128) ||
+      (a == 169 && b == 254) || (a == 172 && b >= 16 && b < 32) ||
+      (a == 192 && b == 0 && (c == 0 || c == 2)) || (a == 192 && b == 168) ||
+      (a == 198 && (b == 18 || b == 19)) ||
+      (a == 198 && b == 51 && c == 100) || (a == 203 && b == 0 && c == 113);
+  return tryPrivate || !special;
+}
+
 // Trying the proxies on a pretend network: the plain list without the
-// lines of proxies that do not answer or cannot be contacted, each proxy
-// asked once.
+// lines of proxies that do not answer or cannot be contacted or are not to
+// be tried (private ones, by the input's length), each proxy asked once.
 std::string checkTried(std::string_view input, const std::string& plain,
                        const PortTable& ports, const RunChoice& choice) {
   PretendNetwork network(input.size());
   ListRules rules = choice.rules;
   rules.checker = &network;
+  rules.tryPrivate = input.size() % 2 == 0;
   std::string expected;
   for (std::size_t start = 0; start < plain.size();) {
     const std::size_t end = plain.find("\r\n", start) + 2;
     const std::string_view line(plain.data() + start, end - start - 2);
     ProxyTarget target{};
-    if (targetOfLine(line, &target) && answers(target, input.size())) {
+    if (targetOfLine(line, &target) &&
+        triedAt(target.address, rules.tryPrivate) &&
+        answers(target, input.size())) {
       expected.append(plain, start, end - start);
     }
     start = end;

@@ -1068,9 +1068,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "invalid URL 'http://127.0.0.1:0/'; it is "
                     "http://HOST[:PORT][/PATH] or https://HOST[:PORT][/PATH]"),
         checkMisuse("TimeoutWithoutCheck", "-t 2",
-                    "--timeout and --jobs are for --check"),
+                    "--timeout, --jobs and --private are for --check"),
         checkMisuse("JobsWithoutCheck", "--jobs=10",
-                    "--timeout and --jobs are for --check"),
+                    "--timeout, --jobs and --private are for --check"),
         checkMisuse("UrlHostOfALeadingZero", "--check-url=http://010.0.0.1/",
                     "invalid URL 'http://010.0.0.1/'; it is "
                     "http://HOST[:PORT][/PATH] or https://HOST[:PORT][/PATH]"),

@@ -173,12 +173,26 @@ std::string summaryOf(const Options& options,
   if (!options.check) return text + "\n";
   const CheckCounts& checked = counts.checked;
   text += ", " + std::to_string(checked.silentLines) + " not answering, " +
-          std::to_string(checked.uncontactable) + " with a field above 255";
+          std::to_string(checked.uncontactable) + " with a field above 255, " +
+          std::to_string(checked.notPublic) + " on private addresses, " +
+          std::to_string(checked.nowhere) + " where no proxy can be";
   return text + "\nproxysort: checked: " + std::to_string(checked.tried) +
          " tried, " + std::to_string(checked.answered) + " answered; " +
          std::to_string(checked.refused) + " refused, " +
          std::to_string(checked.timedOut) + " timed out, " +
-         std::to_string(checked.wrong) + " answered wrongly\n";
+         std::to_string(checked.wrong) + " answered wrongly, " +
+         std::to_string(checked.password) + " asked for a password\n";
+}
+
+// With --check and without --private: the lines left out untried for their
+// private addresses, so that such a list never comes out empty in silence.
+std::string privateHint(const Options& options, const ListCounts& counts) {
+  const int left = counts.checked.notPublic;
+  if (!options.check || left == 0) return "";
+  return "proxysort: " + std::to_string(left) +
+         (left == 1 ? " entry is" : " entries are") +
+         " on a private address and not tried; --private tries " +
+         (left == 1 ? "it" : "them") + "\n";
 }
 
 // Longest part of an entry that the hint quotes.
@@ -251,6 +265,7 @@ Outcome run(const Options& options) {
   if (written.ok()) {
     if (options.verbose) outcome.summary = summaryOf(options, read, counts);
     outcome.summary += lenientHint(counts);
+    outcome.summary += privateHint(options, counts);
   }
   return outcome;
 }

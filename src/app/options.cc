@@ -52,8 +52,10 @@ constexpr const char* kUsage =
     "                     written, and write only those that answer: KIND\n"
     "                     http (default), socks4 or socks5. Without\n"
     "                     --check-url a proxy answers when it replies in\n"
-    "                     its protocol to a request for its own loopback\n"
-    "                     (127.0.0.1): nothing else is contacted.\n"
+    "                     its protocol to a request for the host\n"
+    "                     'invalid', which no name server knows: nothing\n"
+    "                     else is contacted. A proxy that asks for a\n"
+    "                     password is not kept.\n"
     "      --check-url=URL\n"
     "                     implies --check: a proxy answers only when it\n"
     "                     reaches URL (http://HOST[:PORT][/PATH]: a 2xx\n"
@@ -63,6 +65,10 @@ constexpr const char* kUsage =
     "                     to its answer (such as 0.5). Default: {timeout}\n"
     "  -j, --jobs=N       proxies tried at once, as many as the system lets\n"
     "                     files be open at most. Default: {jobs}\n"
+    "      --private      try proxies on private, shared, loopback,\n"
+    "                     link-local and documentation addresses too; by\n"
+    "                     default only public addresses are tried, and\n"
+    "                     0.0.0.0/8, multicast and reserved ones never\n"
     "  -u, --unique       write each proxy once (default: repeats stay)\n"
     "  -l, --lenient      find the address and port anywhere in an entry:\n"
     "                     the first a.b.c.d:port (fields of up to three\n"
@@ -143,6 +149,7 @@ constexpr std::string_view kDefaultOutputName = "New_proxy_list.txt";
 // Options without a short form get values beyond any character.
 constexpr int kVersion = 256;
 constexpr int kCheckUrl = 257;
+constexpr int kPrivate = 258;
 
 constexpr const char* kShortOptions = ":o:p:f:c::t:j:ulvh";
 constexpr option kLongOptions[] = {
@@ -150,6 +157,7 @@ constexpr option kLongOptions[] = {
     {"check-url", required_argument, nullptr, kCheckUrl},
     {"timeout", required_argument, nullptr, 't'},
     {"jobs", required_argument, nullptr, 'j'},
+    {"private", no_argument, nullptr, kPrivate},
     {"output", required_argument, nullptr, 'o'},
     {"format", required_argument, nullptr, 'f'},
     {"ports", required_argument, nullptr, 'p'},
@@ -244,7 +252,7 @@ int readFlags(std::span<const std::string> args, Options* options,
   options->groups.assign(kDefaultGroups.begin(), kDefaultGroups.end());
   options->checkRules.jobs = kDefaultJobs;
   bool outputGiven = false;
-  bool timingGiven = false;
+  bool checkingGiven = false;
   // Messages are the tool's own, shown where every message goes; 0 starts
   // a new scan, so the function can be called more than once.
   opterr = 0;
@@ -293,7 +301,7 @@ int readFlags(std::span<const std::string> args, Options* options,
         }
         break;
       case 't':
-        timingGiven = true;
+        checkingGiven = true;
         if (!readTimeout(optarg, &options->checkRules.timeout)) {
           return misuse("invalid timeout " + quote(optarg) +
                             "; it is seconds above 0, at most " +
@@ -302,8 +310,12 @@ int readFlags(std::span<const std::string> args, Options* options,
                         message);
         }
         break;
+      case kPrivate:
+        options->rules.tryPrivate = true;
+        checkingGiven = true;
+        break;
       case 'j':
-        timingGiven = true;
+        checkingGiven = true;
         if (!readJobs(optarg, &options->checkRules.jobs)) {
           return misuse("invalid number of jobs " + quote(optarg) +
                             "; it is 1 to " + std::to_string(kMaxJobs),
@@ -329,8 +341,8 @@ int readFlags(std::span<const std::string> args, Options* options,
         return misuse(optionProblem(opt, argv[optind - 1]), message);
     }
   }
-  if (timingGiven && !options->check) {
-    return misuse("--timeout and --jobs are for --check", message);
+  if (checkingGiven && !options->check) {
+    return misuse("--timeout, --jobs and --private are for --check", message);
   }
   options->rules.scheme = checkKindName(options->checkRules.kind);
   options->inputs.assign(argv.begin() + optind, argv.begin() + argc);

@@ -47,13 +47,14 @@ bool writeWhole(std::span<std::span<AddressRecord>> groups,
   KeptGroups kept;
   if (trying) {
     counts->checkComplete =
-        keepAnswering(groups, ports, *rules.checker, &kept, &counts->checked);
+        keepAnswering(groups, ports, *rules.checker, rules.tryPrivate, &kept,
+                      &counts->checked);
     if (!counts->checkComplete) return false;
   }
   std::vector<GroupLines> lines(groups.size());
   for (std::size_t g = 0; g < groups.size(); ++g) {
     if (trying) {
-      groups[g] = groups[g].first(static_cast<std::size_t>(kept.kept[g]));
+      groups[g] = groups[g].first(kept.ms[g].size());
       lines[g].ms = kept.ms[g];
     }
     lines[g].records = groups[g];

@@ -22,6 +22,7 @@ enum class Verdict : std::uint8_t {
   kRefused,   // the connection was refused or could not be made
   kTimedOut,  // no connection, or not the whole answer, in time
   kWrong,     // it closed, or answered in another protocol or with a no
+  kPassword,  // it asked for a password (HTTP 407, SOCKS5 authentication)
 };
 
 // A proxy's verdict, and for one that answered the whole time it took, from

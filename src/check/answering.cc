@@ -2,33 +2,49 @@
 
 #include <algorithm>
 
+#include "check/address_scope.h"
+
 namespace proxysort {
 
 namespace {
 
-bool contactable(const AddressRecord& r) {
-  for (const std::int32_t field : {r.a, r.b, r.c, r.d}) {
-    if (field < 0 || field > 255) return false;
-  }
-  return true;
-}
+// Why a record's proxy is not tried, or kTried.
+enum class Untried { kTried, kFieldAbove255, kPrivate, kNowhere };
 
-ProxyTarget targetOf(const AddressRecord& r, std::uint16_t port) {
+std::uint32_t addressOf(const AddressRecord& r) {
   const auto field = [](std::int32_t f) {
     return static_cast<std::uint32_t>(f);
   };
-  return {field(r.a) << 24 | field(r.b) << 16 | field(r.c) << 8 | field(r.d),
-          port};
+  return field(r.a) << 24 | field(r.b) << 16 | field(r.c) << 8 | field(r.d);
 }
 
-// Every proxy the groups would write, each once, in increasing order.
+Untried untriedBecause(const AddressRecord& r, bool tryPrivate) {
+  for (const std::int32_t field : {r.a, r.b, r.c, r.d}) {
+    if (field < 0 || field > 255) return Untried::kFieldAbove255;
+  }
+  switch (scopeOf(addressOf(r))) {
+    case AddressScope::kPublic:
+      break;
+    case AddressScope::kPrivate:
+      if (!tryPrivate) return Untried::kPrivate;
+      break;
+    case AddressScope::kNowhere:
+      return Untried::kNowhere;
+  }
+  return Untried::kTried;
+}
+
+// Every proxy the groups would write and may be tried, each once, in
+// increasing order.
 std::vector<ProxyTarget> distinctTargets(
     std::span<const std::span<AddressRecord>> groups,
-    std::span<const std::uint16_t> ports) {
+    std::span<const std::uint16_t> ports, bool tryPrivate) {
   std::vector<ProxyTarget> targets;
   for (std::size_t g = 0; g < groups.size(); ++g) {
     for (const AddressRecord& r : groups[g]) {
-      if (contactable(r)) targets.push_back(targetOf(r, ports[g]));
+      if (untriedBecause(r, tryPrivate) == Untried::kTried) {
+        targets.push_back({addressOf(r), ports[g]});
+      }
     }
   }
   std::sort(targets.begin(), targets.end());
@@ -44,47 +60,52 @@ void countVerdicts(std::span<const ProxyResult> results, CheckCounts* counts) {
     counts->refused += v == Verdict::kRefused;
     counts->timedOut += v == Verdict::kTimedOut;
     counts->wrong += v == Verdict::kWrong;
+    counts->password += v == Verdict::kPassword;
   }
+}
+
+void countUntried(Untried why, CheckCounts* counts) {
+  counts->uncontactable += why == Untried::kFieldAbove255;
+  counts->notPublic += why == Untried::kPrivate;
+  counts->nowhere += why == Untried::kNowhere;
 }
 
 }  // namespace
 
 bool keepAnswering(std::span<const std::span<AddressRecord>> groups,
                    std::span<const std::uint16_t> ports, ProxyChecker& checker,
-                   KeptGroups* kept, CheckCounts* counts) {
+                   bool tryPrivate, KeptGroups* kept, CheckCounts* counts) {
   // 1. The proxies to try, each once, and their verdicts.
-  const std::vector<ProxyTarget> targets = distinctTargets(groups, ports);
+  const std::vector<ProxyTarget> targets =
+      distinctTargets(groups, ports, tryPrivate);
   std::vector<ProxyResult> results(targets.size(),
                                    ProxyResult{Verdict::kRefused, 0});
   if (!checker.check(targets, results)) return false;
   *counts = {};
   countVerdicts(results, counts);
-  // 2. Each group keeps, in order, the lines of the proxies that answered.
-  kept->kept.assign(groups.size(), 0);
+  // 2. Each group keeps, in order, the lines of the proxies that answered,
+  // each with its time; the rest are counted by why they are left out.
   kept->ms.assign(groups.size(), {});
   for (std::size_t g = 0; g < groups.size(); ++g) {
-    const auto resultOf = [&](const AddressRecord& r) {
-      const ProxyTarget t = targetOf(r, ports[g]);
-      const auto at = std::lower_bound(targets.begin(), targets.end(), t);
-      return results[static_cast<std::size_t>(at - targets.begin())];
-    };
-    const auto answered = [&](const AddressRecord& r) {
-      return contactable(r) && resultOf(r).verdict == Verdict::kAnswered;
-    };
     const std::span<AddressRecord> group = groups[g];
-    counts->uncontactable += static_cast<int>(
-        std::count_if(group.begin(), group.end(),
-                      [](const AddressRecord& r) { return !contactable(r); }));
-    const auto end =
-        std::remove_if(group.begin(), group.end(),
-                       [&](const AddressRecord& r) { return !answered(r); });
-    kept->kept[g] = static_cast<int>(end - group.begin());
-    for (auto r = group.begin(); r != end; ++r) {
-      kept->ms[g].push_back(resultOf(*r).ms);
+    std::vector<std::uint32_t>& ms = kept->ms[g];
+    auto end = group.begin();
+    for (const AddressRecord& r : group) {
+      const Untried why = untriedBecause(r, tryPrivate);
+      countUntried(why, counts);
+      if (why != Untried::kTried) continue;
+      const ProxyTarget t{addressOf(r), ports[g]};
+      const auto at = std::lower_bound(targets.begin(), targets.end(), t);
+      const ProxyResult& result =
+          results[static_cast<std::size_t>(at - targets.begin())];
+      if (result.verdict != Verdict::kAnswered) {
+        ++counts->silentLines;
+        continue;
+      }
+      *end++ = r;
+      ms.push_back(result.ms);
     }
-    counts->silentLines += static_cast<int>(group.end() - end);
   }
-  counts->silentLines -= counts->uncontactable;
   return true;
 }
 

@@ -17,26 +17,29 @@ struct CheckCounts {
   int refused = 0;
   int timedOut = 0;
   int wrong = 0;
+  int password = 0;       // asked for a password
   int uncontactable = 0;  // lines with a field above 255, never tried
+  int notPublic = 0;      // lines of private addresses, not asked for
+  int nowhere = 0;        // lines of addresses no proxy can be at
   int silentLines = 0;    // lines left out for proxies that did not answer
 };
 
-// What each group keeps: how many records, and the milliseconds each of
-// those took to answer, in order.
+// What each group keeps: the milliseconds each of its records kept took to
+// answer, in order; as many as it keeps.
 struct KeptGroups {
-  std::vector<int> kept;
   std::vector<std::vector<std::uint32_t>> ms;
 };
 
 // Leaves in each of `groups` (ordered records, group g written with port
 // ports[g]) only the records of proxies that `checker` finds answering, in
 // their order, first in the group, and says in `kept` how many each keeps.
-// Each distinct address and port is tried once; a record with a field
-// outside 0 to 255 is left out untried. Returns false, the groups as they
-// were, when the checker fails.
+// Each distinct address and port is tried once. Left out untried: a record
+// with a field outside 0 to 255, one whose address no proxy can be at
+// (scopeOf), and unless `tryPrivate` one of a private address. Returns
+// false, the groups as they were, when the checker fails.
 bool keepAnswering(std::span<const std::span<AddressRecord>> groups,
                    std::span<const std::uint16_t> ports, ProxyChecker& checker,
-                   KeptGroups* kept, CheckCounts* counts);
+                   bool tryPrivate, KeptGroups* kept, CheckCounts* counts);
 
 }  // namespace proxysort
 

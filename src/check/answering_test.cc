@@ -65,7 +65,7 @@ TEST(KeepAnsweringTest, KeepsTheLinesOfAnsweringProxiesInOrder) {
                         {{address(127, 0, 0, 6), 3128}, Verdict::kAnswered}});
   KeptGroups kept;
   CheckCounts counts;
-  ASSERT_TRUE(keepAnswering(f.groups, f.ports, checker, &kept, &counts));
+  ASSERT_TRUE(keepAnswering(f.groups, f.ports, checker, true, &kept, &counts));
   // Each proxy once, on its group's port; 127.0.4.300 nowhere.
   EXPECT_EQ(checker.asked,
             (std::vector<ProxyTarget>{{address(127, 0, 0, 6), 3128},
@@ -73,8 +73,7 @@ TEST(KeepAnsweringTest, KeepsTheLinesOfAnsweringProxiesInOrder) {
                                       {address(127, 0, 0, 8), 80},
                                       {address(127, 0, 0, 9), 80},
                                       {address(127, 0, 0, 9), 3128}}));
-  ASSERT_EQ(kept.kept, (std::vector<int>{3, 1}));
-  // Each line with its proxy's time.
+  // Each line with its proxy's time, as many as each group keeps.
   EXPECT_EQ(kept.ms, (std::vector<std::vector<std::uint32_t>>{{3, 3, 1}, {0}}));
   EXPECT_EQ(f.web[0], (AddressRecord{127, 0, 0, 9}));
   EXPECT_EQ(f.web[1], (AddressRecord{127, 0, 0, 9}));
@@ -95,7 +94,7 @@ TEST(KeepAnsweringTest, FailingCheckerLeavesTheGroups) {
   TableChecker checker({}, true);
   KeptGroups kept;
   CheckCounts counts;
-  EXPECT_FALSE(keepAnswering(f.groups, f.ports, checker, &kept, &counts));
+  EXPECT_FALSE(keepAnswering(f.groups, f.ports, checker, true, &kept, &counts));
   EXPECT_EQ(f.web, web);
 }
 
@@ -107,11 +106,63 @@ TEST(KeepAnsweringTest, NothingToTry) {
   TableChecker checker({});
   KeptGroups kept;
   CheckCounts counts;
-  ASSERT_TRUE(keepAnswering(groups, ports, checker, &kept, &counts));
+  ASSERT_TRUE(keepAnswering(groups, ports, checker, true, &kept, &counts));
   EXPECT_TRUE(checker.asked.empty());
-  EXPECT_EQ(kept.kept, (std::vector<int>{0, 0}));
+  EXPECT_EQ(kept.ms, (std::vector<std::vector<std::uint32_t>>{{}, {}}));
   EXPECT_EQ(counts.uncontactable, 1);
   EXPECT_EQ(counts.silentLines, 0);
+}
+
+// Only public addresses are tried unless private ones are asked for; those
+// where no proxy can be ("this network", multicast) never are. Each is
+// counted by why it is left out.
+TEST(KeepAnsweringTest, PublicAddressesUnlessAsked) {
+  const std::vector<AddressRecord> list = {{224, 0, 0, 1},
+                                           {10, 0, 0, 1},
+                                           {10, 0, 0, 1},
+                                           {1, 2, 3, 4},
+                                           {0, 0, 0, 5}};
+  const ProxyTarget kPublic = {address(1, 2, 3, 4), 80};
+  const ProxyTarget kPrivate = {address(10, 0, 0, 1), 80};
+  for (const bool tryPrivate : {false, true}) {
+    SCOPED_TRACE(tryPrivate ? "with --private" : "by default");
+    std::vector<AddressRecord> web = list;
+    const std::vector<std::span<AddressRecord>> groups = {web};
+    const std::vector<std::uint16_t> ports = {80};
+    TableChecker checker(
+        {{kPublic, Verdict::kAnswered}, {kPrivate, Verdict::kAnswered}});
+    KeptGroups kept;
+    CheckCounts counts;
+    ASSERT_TRUE(
+        keepAnswering(groups, ports, checker, tryPrivate, &kept, &counts));
+    const std::vector<ProxyTarget> asked =
+        tryPrivate ? std::vector<ProxyTarget>{kPublic, kPrivate}
+                   : std::vector<ProxyTarget>{kPublic};
+    EXPECT_EQ(checker.asked, asked);
+    ASSERT_EQ(kept.ms[0].size(), tryPrivate ? 3u : 1u);
+    EXPECT_EQ(web[0], (tryPrivate ? AddressRecord{10, 0, 0, 1}
+                                  : AddressRecord{1, 2, 3, 4}));
+    EXPECT_EQ(counts.notPublic, tryPrivate ? 0 : 2);
+    EXPECT_EQ(counts.nowhere, 2);
+    EXPECT_EQ(counts.silentLines, 0);
+  }
+}
+
+// A proxy that asks for a password is counted apart, and not kept.
+TEST(KeepAnsweringTest, PasswordCountedApart) {
+  std::vector<AddressRecord> web = {{1, 2, 3, 5}, {1, 2, 3, 4}};
+  const std::vector<std::span<AddressRecord>> groups = {web};
+  const std::vector<std::uint16_t> ports = {80};
+  TableChecker checker({{{address(1, 2, 3, 5), 80}, Verdict::kPassword},
+                        {{address(1, 2, 3, 4), 80}, Verdict::kAnswered}});
+  KeptGroups kept;
+  CheckCounts counts;
+  ASSERT_TRUE(keepAnswering(groups, ports, checker, false, &kept, &counts));
+  ASSERT_EQ(kept.ms[0].size(), 1u);
+  EXPECT_EQ(web[0], (AddressRecord{1, 2, 3, 4}));
+  EXPECT_EQ(counts.password, 1);
+  EXPECT_EQ(counts.wrong, 0);
+  EXPECT_EQ(counts.silentLines, 1);
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ using B = Behaviour;
 const std::vector<Behaviour> kProxies = {
     B::kHttp,   B::kHttpForbids, B::kSilent,    B::kNeverAccepts,
     B::kCloses, B::kSsh,         B::kLate,      B::kTrickles,
-    B::kSocks5, B::kSocks4,      B::kNoListener};
+    B::kSocks5, B::kSocks4,      B::kNoListener, B::kHttpPassword,
+    B::kSocks5Password, B::kSocks5NoMethod};
 
 constexpr const char* kWebAddress = "127.77.9.9";
 
@@ -57,10 +58,10 @@ class CheckToolTest : public ToolTest {
     return std::string(kWebAddress) + ":" + std::to_string(port_);
   }
   // The options every run here takes: the pretend proxies' port as the one
-  // group, and a short timeout.
+  // group, a short timeout, and their loopback addresses tried.
   std::string checkOptions() const {
     return "-p " + std::to_string(port_) + " -t " +
-           std::to_string(kPretendTimeout.count() / 1000.0) + " ";
+           std::to_string(kPretendTimeout.count() / 1000.0) + " --private ";
   }
 
   std::uint16_t port_ = 0;
@@ -321,14 +322,15 @@ TEST_F(CheckToolTest, SummaryCountsEachVerdict) {
   const std::string port = std::to_string(port_);
   EXPECT_EQ(
       withoutCr(stderr_),
-      "proxysort: list.txt: 11 entries read\n"
+      "proxysort: list.txt: 14 entries read\n"
       "proxysort: written: 2 on " +
           port +
           "\n"
           "proxysort: dropped: 0 not an address, 0 on another port, 0 with "
-          "an unreadable address, 9 not answering, 0 with a field above 255\n"
-          "proxysort: checked: 11 tried, 2 answered; 1 refused, 4 timed out, "
-          "4 answered wrongly\n");
+          "an unreadable address, 12 not answering, 0 with a field above "
+          "255, 0 on private addresses, 0 where no proxy can be\n"
+          "proxysort: checked: 14 tried, 2 answered; 1 refused, 4 timed out, "
+          "6 answered wrongly, 1 asked for a password\n");
 }
 
 // A proxy listed three times and once more on a longer port that its group
@@ -340,7 +342,8 @@ TEST_F(CheckToolTest, EachProxyTriedOnceOnThePortWritten) {
   const std::string line = entry("127.77.3.1");
   writeFile(work_ / "list.txt", line + line + line + "127.77.3.1:" +
                                     std::to_string(port_) + "7\r\n");
-  EXPECT_EQ(run("-p " + std::to_string(port_) + "* -c list.txt -o -"), 0)
+  EXPECT_EQ(run("-p " + std::to_string(port_) + "* --private -c list.txt -o -"),
+            0)
       << stderr_;
   EXPECT_EQ(stdout_, line + line + line + line);
   EXPECT_EQ(servers_.connections(proxy), 1);
@@ -360,6 +363,40 @@ TEST_F(CheckToolTest, FieldAbove255ContactsNobody) {
       << stderr_;
   EXPECT_NE(stderr_.find("checked: 1 tried, 1 answered"), std::string::npos)
       << stderr_;
+}
+
+// By default only public addresses are tried: a loopback proxy is left out
+// untried, and said to be; one where no proxy can be ("this network") is
+// never tried, even with --private, which tries the loopback one.
+TEST_F(CheckToolTest, PrivateAddressesTriedOnlyWhenAsked) {
+  const int proxy = servers_.add("127.77.3.1", port_, B::kHttp);
+  ASSERT_GE(proxy, 0);
+  servers_.start();
+  const std::string port = std::to_string(port_);
+  writeFile(work_ / "list.txt", entry("127.77.3.1") + entry("0.0.0.1"));
+  const std::string options = "-p " + port + " -t 1 -v -c list.txt -o - ";
+  EXPECT_EQ(run(options), 0) << stderr_;
+  EXPECT_EQ(stdout_, "");
+  EXPECT_EQ(servers_.totalConnections(), 0);
+  EXPECT_NE(withoutCr(stderr_).find(
+                "0 with a field above 255, 1 on private addresses, 1 where "
+                "no proxy can be\nproxysort: checked: 0 tried"),
+            std::string::npos)
+      << stderr_;
+  EXPECT_NE(withoutCr(stderr_).find(
+                "\nproxysort: 1 entry is on a private address and not "
+                "tried; --private tries it\n"),
+            std::string::npos)
+      << stderr_;
+  EXPECT_EQ(run(options + "--private"), 0) << stderr_;
+  EXPECT_EQ(stdout_, entry("127.77.3.1"));
+  EXPECT_EQ(servers_.connections(proxy), 1);
+  EXPECT_NE(withoutCr(stderr_).find(
+                "0 on private addresses, 1 where no proxy can be\n"
+                "proxysort: checked: 1 tried, 1 answered"),
+            std::string::npos)
+      << stderr_;
+  EXPECT_EQ(withoutCr(stderr_).find("--private tries"), std::string::npos);
 }
 
 // Without -c nothing is contacted.
@@ -448,7 +485,8 @@ TEST_P(CheckSignalTest, EndsTheRunAndKeepsTheOldList) {
   writeFile(work_ / "list.txt", entry("127.77.5.1"));
   const std::string old = "192.0.2.1:80\r\n";
   writeFile(work_ / "out.txt", old);
-  const std::string command = "exec " + toolCommand() + " -c -t 30 -p " +
+  const std::string command = "exec " + toolCommand() +
+                              " -c --private -t 30 -p " +
                               std::to_string(port_) +
                               " list.txt -o out.txt >/dev/null 2>&1";
   const pid_t child = fork();
@@ -501,7 +539,7 @@ std::string runOnTerminal(const fs::path& work, const std::string& port,
     if (chdir(work.c_str()) != 0) _exit(127);
     const int redirected = open(file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (redirected < 0 || dup2(redirected, away) < 0) _exit(127);
-    execl(PROXYSORT_BINARY, PROXYSORT_BINARY, "-c", "-t", "1", "-p",
+    execl(PROXYSORT_BINARY, PROXYSORT_BINARY, "-c", "--private", "-t", "1", "-p",
           port.c_str(), "list.txt", "-o", "-", static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -6,9 +6,11 @@ namespace proxysort {
 
 namespace {
 
-// Where a request goes when no URL is given: the proxy's own loopback, so
-// that trying a proxy contacts nobody else.
-constexpr const char* kOwnLoopback = "127.0.0.1";
+// Where a request goes when no URL is given: a name reserved never to
+// resolve (RFC 6761), so that a proxy is asked to reach nothing that
+// exists, neither another host nor its own services; any reply of its
+// protocol, a failure included, shows it alive.
+constexpr const char* kNowhere = "invalid";
 
 // Longest status line start judged: "HTTP/1.1 200 ".
 constexpr std::size_t kStatusBytes = 13;
@@ -62,17 +64,16 @@ std::string socks4Connect(const CheckUrl& url) {
   return text.append(1, '\0');
 }
 
-CheckUrl ownLoopback() {
+CheckUrl nowhere() {
   CheckUrl url;
-  url.host = kOwnLoopback;
-  url.isAddress = true;
-  url.address = {127, 0, 0, 1};
+  url.host = kNowhere;
   return url;
 }
 
 std::string httpOpening(const CheckRules& rules) {
   if (!rules.hasUrl) {
-    return request("GET", "http://127.0.0.1/", kOwnLoopback, true);
+    return request("GET", std::string("http://") + kNowhere + "/", kNowhere,
+                   true);
   }
   const CheckUrl& url = rules.url;
   if (url.secure) {
@@ -97,7 +98,7 @@ ProbeScript::ProbeScript(const CheckRules& rules)
       if (hasUrl_) connect_ = socks5Connect(rules.url);
       break;
     case CheckKind::kSocks4:
-      opening_ = socks4Connect(hasUrl_ ? rules.url : ownLoopback());
+      opening_ = socks4Connect(hasUrl_ ? rules.url : nowhere());
       break;
   }
   if (hasUrl_ && !secure_) {
@@ -171,14 +172,19 @@ Probe::Step Probe::judge(std::string_view* next) {
     case Phase::kStatus: {
       const Step step = statusSoFar(held);
       if (step != Step::kAnswered) return step;
-      // Without a URL any status will do: the proxy speaks HTTP.
-      const bool anyStatus =
-          script_.kind_ == CheckKind::kHttp && !script_.hasUrl_;
+      // The HTTP proxy's own status: one that wants a password is of no
+      // use to someone holding a public list.
+      const bool proxys = script_.kind_ == CheckKind::kHttp;
+      if (proxys && held.substr(9, 3) == "407") return Step::kPassword;
+      // Without a URL any other status will do: the proxy speaks HTTP.
+      const bool anyStatus = proxys && !script_.hasUrl_;
       return anyStatus || held[9] == '2' ? Step::kAnswered : Step::kWrong;
     }
     case Phase::kSocks5Greeting:
       if (!held.empty() && held[0] != '\x05') return Step::kWrong;
-      if (held.size() > 1 && held[1] != '\x00') return Step::kWrong;
+      // Another method than "no authentication", or none acceptable (FF):
+      // the proxy wants a password.
+      if (held.size() > 1 && held[1] != '\x00') return Step::kPassword;
       if (held.size() < 2) return Step::kMore;
       if (!script_.hasUrl_) return Step::kAnswered;
       held_.erase(0, 2);

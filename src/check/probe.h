@@ -31,13 +31,14 @@ class ProbeScript {
 // the verdict.
 class Probe {
  public:
-  enum class Step { kMore, kAnswered, kWrong };
+  enum class Step { kMore, kAnswered, kWrong, kPassword };
 
   explicit Probe(const ProbeScript& script);
 
   // Takes bytes the proxy sent, in order. kMore: more are needed, after
-  // `*next` is sent when it is not empty. kAnswered or kWrong: the verdict,
-  // final; bytes beyond the last needed are not looked at.
+  // `*next` is sent when it is not empty. kAnswered, kWrong or kPassword
+  // (the proxy asked for one): the verdict, final; bytes beyond the last
+  // needed are not looked at.
   Step receive(std::string_view bytes, std::string_view* next);
 
  private:

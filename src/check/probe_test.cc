@@ -33,8 +33,10 @@ struct ProbeCase : NamedRow {
   std::vector<Exchange> exchanges;
 };
 
-const char* const kOwnRequest =
-    "GET http://127.0.0.1/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+// Without a URL, a request for a name that never resolves: nothing that
+// exists is asked for, the proxy's own loopback least of all.
+const char* const kNowhereRequest =
+    "GET http://invalid/ HTTP/1.1\r\nHost: invalid\r\n"
     "User-Agent: proxysort\r\nConnection: close\r\n\r\n";
 const char* const kUrlRequest =
     "GET http://site.test:8000/ok HTTP/1.1\r\nHost: site.test:8000\r\n"
@@ -51,8 +53,9 @@ const std::string kSocks5Yes = bytes({5, 0});
 const std::string kSocks5Connect =
     bytes({5, 1, 0, 3, 9}) + "site.test" + bytes({0x1f, 0x40});
 const std::string kSocks5Granted = bytes({5, 0, 0, 1, 10, 0, 0, 1, 0, 80});
-// SOCKS4 to the proxy's own 127.0.0.1:80; SOCKS4a to site.test:8000.
-const std::string kSocks4Own = bytes({4, 1, 0, 80, 127, 0, 0, 1, 0});
+// SOCKS4a to the name that never resolves, port 80; to site.test:8000.
+const std::string kSocks4Nowhere =
+    bytes({4, 1, 0, 80, 0, 0, 0, 1, 0}) + "invalid" + bytes({0});
 const std::string kSocks4aConnect =
     bytes({4, 1, 0x1f, 0x40, 0, 0, 0, 1, 0}) + "site.test" + bytes({0});
 const std::string kSocks4Granted = bytes({0, 0x5a, 0, 0, 0, 0, 0, 0});
@@ -82,23 +85,47 @@ TEST_P(ProbeTest, JudgesTheReplies) {
   }
 }
 
+// Without a URL no probe names an address, nor anything that exists: no
+// proxy is asked for its own loopback, which abuse scanners ask for.
+TEST(ProbeScriptTest, AsksForNothingThatExists) {
+  for (const CheckKind kind :
+       {CheckKind::kHttp, CheckKind::kSocks4, CheckKind::kSocks5}) {
+    CheckRules rules;
+    rules.kind = kind;
+    const std::string opening = ProbeScript(rules).opening();
+    SCOPED_TRACE(std::string(checkKindName(kind)));
+    EXPECT_EQ(opening.find("127.0.0.1"), std::string::npos);
+    EXPECT_EQ(opening.find(bytes({127, 0, 0, 1})), std::string::npos);
+    EXPECT_EQ(opening.find("localhost"), std::string::npos);
+    if (kind != CheckKind::kSocks5) {
+      EXPECT_NE(opening.find("invalid"), std::string::npos);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Http, ProbeTest,
     ::testing::Values(
         ProbeCase{{"AnyStatusWithoutUrl"},
                   CheckKind::kHttp,
                   "",
-                  kOwnRequest,
+                  kNowhereRequest,
                   {{"HTTP/1.0 502 Bad Gateway\r\n", Step::kAnswered}}},
+        ProbeCase{{"PasswordWithoutUrl"},
+                  CheckKind::kHttp,
+                  "",
+                  kNowhereRequest,
+                  {{"HTTP/1.1 407 Proxy Authentication Required\r\n",
+                    Step::kPassword}}},
         ProbeCase{{"StatusWithoutReason"},
                   CheckKind::kHttp,
                   "",
-                  kOwnRequest,
+                  kNowhereRequest,
                   {{"HTTP/1.1 403\r\n", Step::kAnswered}}},
         ProbeCase{{"StatusByteByByte"},
                   CheckKind::kHttp,
                   "",
-                  kOwnRequest,
+                  kNowhereRequest,
                   {{"HTTP/1.", Step::kMore},
                    {"1 20", Step::kMore},
                    {"0", Step::kMore},
@@ -106,28 +133,41 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{{"SshBanner"},
                   CheckKind::kHttp,
                   "",
-                  kOwnRequest,
+                  kNowhereRequest,
                   {{"SSH-2.0-OpenSSH_9.2\r\n", Step::kWrong}}},
         ProbeCase{{"WrongAtTheFirstByte"},
                   CheckKind::kHttp,
                   "",
-                  kOwnRequest,
+                  kNowhereRequest,
                   {{"h", Step::kWrong}}},
         ProbeCase{{"Http2"},
                   CheckKind::kHttp,
                   "",
-                  kOwnRequest,
+                  kNowhereRequest,
                   {{"HTTP/2 200 \r\n", Step::kWrong}}},
         ProbeCase{{"FourDigitCode"},
                   CheckKind::kHttp,
                   "",
-                  kOwnRequest,
+                  kNowhereRequest,
                   {{"HTTP/1.1 2000 OK\r\n", Step::kWrong}}},
         ProbeCase{{"UrlFound"},
                   CheckKind::kHttp,
                   "http://site.test:8000/ok",
                   kUrlRequest,
                   {{"HTTP/1.1 204 No Content\r\n", Step::kAnswered}}},
+        // The proxy wants a password, with a URL and without.
+        ProbeCase{{"PasswordWithUrl"},
+                  CheckKind::kHttp,
+                  "http://site.test:8000/ok",
+                  kUrlRequest,
+                  {{"HTTP/1.1 407 Proxy Authentication Required\r\n",
+                    Step::kPassword}}},
+        ProbeCase{{"TunnelWantsAPassword"},
+                  CheckKind::kHttp,
+                  "https://site.test",
+                  kConnect,
+                  {{"HTTP/1.1 407 Proxy Authentication Required\r\n",
+                    Step::kPassword}}},
         // A redirect, as to a login page, does not reach the page.
         ProbeCase{{"UrlRedirected"},
                   CheckKind::kHttp,
@@ -165,12 +205,12 @@ INSTANTIATE_TEST_SUITE_P(
                   CheckKind::kSocks5,
                   "",
                   kSocks5Greeting,
-                  {{bytes({5, 2}), Step::kWrong}}},
+                  {{bytes({5, 2}), Step::kPassword}}},
         ProbeCase{{"Socks5NoMethod"},
                   CheckKind::kSocks5,
                   "",
                   kSocks5Greeting,
-                  {{bytes({5, 0xff}), Step::kWrong}}},
+                  {{bytes({5, 0xff}), Step::kPassword}}},
         ProbeCase{{"Socks5ToUrl"},
                   CheckKind::kSocks5,
                   "http://site.test:8000/ok",
@@ -217,23 +257,23 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{{"Socks4AnyReplyWithoutUrl"},
                   CheckKind::kSocks4,
                   "",
-                  kSocks4Own,
+                  kSocks4Nowhere,
                   {{kSocks4Failed, Step::kAnswered}}},
         ProbeCase{{"Socks4ReplyInPieces"},
                   CheckKind::kSocks4,
                   "",
-                  kSocks4Own,
+                  kSocks4Nowhere,
                   {{bytes({0, 0x5d}), Step::kMore},
                    {bytes({0, 0, 0, 0, 0, 0}), Step::kAnswered}}},
         ProbeCase{{"Socks4NotAReply"},
                   CheckKind::kSocks4,
                   "",
-                  kSocks4Own,
+                  kSocks4Nowhere,
                   {{bytes({0, 0x5e}), Step::kWrong}}},
         ProbeCase{{"Socks5ReplyToSocks4"},
                   CheckKind::kSocks4,
                   "",
-                  kSocks4Own,
+                  kSocks4Nowhere,
                   {{kSocks5Yes, Step::kWrong}}},
         ProbeCase{{"Socks4aToUrl"},
                   CheckKind::kSocks4,

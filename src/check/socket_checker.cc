@@ -172,6 +172,8 @@ class Session {
               return finish(slot, Verdict::kAnswered);
             case Probe::Step::kWrong:
               return finish(slot, Verdict::kWrong);
+            case Probe::Step::kPassword:
+              return finish(slot, Verdict::kPassword);
             case Probe::Step::kMore:
               if (next.empty()) return receive(slot, round);
               return send(slot, round, next);

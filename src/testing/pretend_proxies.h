@@ -35,6 +35,9 @@ enum class Behaviour {
   kTrickles,      // its status line, a byte at a time, slower than timeout
   kSocks5,        // a working SOCKS5 proxy, without authentication
   kSocks4,        // a working SOCKS4a proxy
+  kHttpPassword,  // replies 407 to every request
+  kSocks5Password,  // SOCKS5 that chooses username and password (05 02)
+  kSocks5NoMethod,  // SOCKS5 that takes none of the methods offered (05 FF)
   kWeb,           // a web server: 200 for /ok, 404 for every other path
   kNoListener,    // the address and port, with nothing there
 };
@@ -204,7 +207,9 @@ class PretendProxies {
   }
 
   // A connection to a.b.c.d:port; -1 when refused.
+  // Address 0 is a name that did not resolve.
   static int dial(std::uint32_t address, std::uint16_t port) {
+    if (address == 0) return -1;
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -281,6 +286,21 @@ class PretendProxies {
         return;
       case Behaviour::kSocks5:
         return serveSocks5(fd);
+      case Behaviour::kHttpPassword:
+        if (readHead(fd, &in)) {
+          sendAll(fd, "HTTP/1.1 407 Proxy Authentication Required\r\n\r\n");
+        }
+        return;
+      case Behaviour::kSocks5Password:
+      case Behaviour::kSocks5NoMethod:
+        if (readAtLeast(fd, &in, 2) && in[0] == 5) {
+          const char method =
+              behaviour == Behaviour::kSocks5Password ? '\x02' : '\xff';
+          sendAll(fd, std::string("\x05", 1) + method);
+          while (readSome(fd, &in)) {
+          }
+        }
+        return;
       case Behaviour::kSocks4:
         return serveSocks4(fd);
       case Behaviour::kWeb:
