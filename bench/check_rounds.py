@@ -88,7 +88,8 @@ def main():
         results = {}
         for name in ("live", "refusing"):
             commands = {
-                "proxysort": [tool, "-c", "-j", str(JOBS), "-t", str(TIMEOUT),
+                "proxysort": [tool, "-c", "--private", "-j", str(JOBS),
+                              "-t", str(TIMEOUT),
                               "-p", str(port), f"{name}.txt", "-o",
                               f"{name}.proxysort"],
                 "asyncio": [PYTHON, f"{HERE}/peers/asyncio_check.py",

@@ -62,15 +62,16 @@ class Session {
         ticker_(io_) {
     for (int i = 0; i < atOnce; ++i)
       slots_.push_back(std::make_unique<Slot>(io_));
+    for (auto slot = slots_.rbegin(); slot != slots_.rend(); ++slot) {
+      free_.push_back(slot->get());
+    }
   }
 
   // Tries every target; false, with `failure` set, when no socket at all
   // could be had.
   bool run(asio::error_code* failure) {
     started_ = Clock::now();
-    for (auto& slot : slots_) {
-      if (!startNext(*slot)) break;
-    }
+    startWaiting();
     if (report_) tick();
     io_.run();
     if (report_) {
@@ -95,6 +96,13 @@ class Session {
     ticker_.async_wait([this](const asio::error_code& error) {
       if (!error) tick();
     });
+  }
+
+  // Starts proxies in free slots while any are left and may start. The
+  // free slots are a stack: a finished proxy's slot is found at once,
+  // whatever the number of slots.
+  void startWaiting() {
+    while (!free_.empty() && startNext(*free_.back())) free_.pop_back();
   }
 
   // Starts the next proxy waiting in `slot`; false when none is left or
@@ -199,9 +207,8 @@ class Session {
     slot.socket.close(ignored);
     --active_;
     // A slot freed may start one proxy, and others idle for want of sockets.
-    for (auto& other : slots_) {
-      if (!other->busy && !startNext(*other)) break;
-    }
+    free_.push_back(&slot);
+    startWaiting();
     if (tried_ == static_cast<int>(targets_.size())) ticker_.cancel();
   }
 
@@ -211,6 +218,7 @@ class Session {
   std::span<const ProxyTarget> targets_;
   std::span<ProxyResult> results_;
   std::vector<std::unique_ptr<Slot>> slots_;
+  std::vector<Slot*> free_;          // the slots with no proxy, to use next
   std::deque<std::size_t> waiting_;  // given back for want of sockets
   std::size_t next_ = 0;             // the first never started
   int active_ = 0;
