@@ -23,6 +23,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kReportEvery = std::chrono::milliseconds(250);
 
+// Connections are started at most kStartsPerPace every kPace (20,000 a
+// second): a burst of a whole -j at once would overflow the queues between
+// here and the proxies (a network device's queue holds 1,000 packets by
+// default) and the kernel would send the lost starts again a second later,
+// as if the proxies were slow. bench/README has the measurements.
+constexpr int kStartsPerPace = 1000;
+constexpr auto kPace = std::chrono::milliseconds(50);
+
 // Where a socket could not be had because the system has none to spare:
 // the proxy is tried later, with fewer at once.
 bool outOfSockets(const asio::error_code& error) {
@@ -59,7 +67,8 @@ class Session {
         results_(results),
         limit_(atOnce),
         report_(report),
-        ticker_(io_) {
+        ticker_(io_),
+        pacer_(io_) {
     for (int i = 0; i < atOnce; ++i)
       slots_.push_back(std::make_unique<Slot>(io_));
     for (auto slot = slots_.rbegin(); slot != slots_.rend(); ++slot) {
@@ -110,6 +119,11 @@ class Session {
   bool startNext(Slot& slot) {
     if (waiting_.empty() && next_ == targets_.size()) return false;
     if (active_ >= limit_) return false;
+    if (startsLeft_ == 0) {
+      paceOn();
+      return false;
+    }
+    --startsLeft_;
     const std::size_t target = takeWaiting();
     asio::error_code error;
     slot.socket.open(tcp::v4(), error);
@@ -136,6 +150,19 @@ class Session {
                                 send(slot, round, script_.opening());
                               });
     return true;
+  }
+
+  // The next kPace lets more connections start, in the free slots.
+  void paceOn() {
+    if (pacing_) return;
+    pacing_ = true;
+    pacer_.expires_after(kPace);
+    pacer_.async_wait([this](const asio::error_code& error) {
+      pacing_ = false;
+      if (error || failure_) return;
+      startsLeft_ = kStartsPerPace;
+      startWaiting();
+    });
   }
 
   std::size_t takeWaiting() {
@@ -228,6 +255,9 @@ class Session {
   Clock::time_point started_;
   const SocketChecker::Report& report_;
   asio::steady_timer ticker_;
+  asio::steady_timer pacer_;
+  int startsLeft_ = kStartsPerPace;  // in this pace
+  bool pacing_ = false;
   asio::error_code failure_;
 };
 
