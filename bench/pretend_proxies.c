@@ -2,10 +2,16 @@
  * fast enough that the checkers, not the proxies, are what is timed.
  *
  * usage: pretend_proxies PORT ANSWERING SILENT
+ *        pretend_proxies PORT --every N
  *
  * ANSWERING and SILENT are files of addresses, one a line, all in
  * 127.0.0.0/8. An answering proxy replies to a request with a status line
  * as soon as its head has come; a silent one accepts and never replies.
+ * With --every, one socket on the wildcard address serves every address
+ * of 127.0.0.0/8, as a list of 100,000 proxies needs (one listener each
+ * would pass the open-file limit): a connection to an address whose number
+ * N divides answers, any other is silent. Only in a network namespace of
+ * its own whose only interface is loopback, which it checks.
  * Prints "ready" once every address listens; stops when standard input
  * ends. One thread, epoll. */
 #define _GNU_SOURCE
@@ -19,7 +25,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-enum { kListenAnswering = 1, kListenSilent, kAnswering, kSilent };
+enum {
+  kListenAnswering = 1,
+  kListenSilent,
+  kListenEvery,
+  kAnswering,
+  kSilent
+};
+
+/* With --every: the connections to addresses that this divides answer. */
+static unsigned every;
 
 static const char kReply[] =
     "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n";
@@ -50,6 +65,48 @@ static int listenOn(const char *address, int port) {
   return fd;
 }
 
+/* True when the process's network namespace holds no interface but
+ * loopback (/proc/self/net/dev is the namespace's own; /sys may not be). */
+static int loopbackOnly(void) {
+  FILE *devices = fopen("/proc/self/net/dev", "r");
+  char line[512];
+  int others = 0;
+  if (devices == NULL) return 0;
+  while (fgets(line, sizeof line, devices) != NULL) {
+    char *colon = strchr(line, ':');
+    if (colon == NULL) continue; /* the two header lines */
+    *colon = '\0';
+    const char *name = line + strspn(line, " ");
+    others += strcmp(name, "lo") != 0;
+  }
+  fclose(devices);
+  return others == 0;
+}
+
+static int listenOnEvery(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  const int yes = 1;
+  struct sockaddr_in a = {.sin_family = AF_INET, .sin_port = htons(port)};
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  if (!loopbackOnly() || bind(fd, (struct sockaddr *)&a, sizeof a) != 0 ||
+      listen(fd, 65535) != 0) {
+    fprintf(stderr,
+            "pretend_proxies: --every needs a network namespace of its own "
+            "with only loopback (unshare --net)\n");
+    exit(1);
+  }
+  return fd;
+}
+
+/* Whether a connection accepted on the wildcard address answers, by the
+ * address it came to. */
+static int answersAt(int client) {
+  struct sockaddr_in local;
+  socklen_t size = sizeof local;
+  if (getsockname(client, (struct sockaddr *)&local, &size) != 0) return 0;
+  return ntohl(local.sin_addr.s_addr) % every == 0;
+}
+
 static void listenAll(int epoll, const char *path, int port, int kind) {
   FILE *file = fopen(path, "r");
   char line[64];
@@ -69,9 +126,11 @@ static void serve(int epoll, int fd) {
   switch (kinds[fd]) {
     case kListenAnswering:
     case kListenSilent:
+    case kListenEvery:
       for (int client; (client = accept4(fd, NULL, NULL, SOCK_NONBLOCK)) >= 0;) {
-        watch(epoll, client,
-              kinds[fd] == kListenAnswering ? kAnswering : kSilent);
+        const int answers = kinds[fd] == kListenEvery ? answersAt(client)
+                                                      : kinds[fd] == kListenAnswering;
+        watch(epoll, client, answers ? kAnswering : kSilent);
       }
       return;
     case kAnswering: {
@@ -89,7 +148,8 @@ static void serve(int epoll, int fd) {
 
 int main(int argc, char **argv) {
   if (argc != 4) {
-    fprintf(stderr, "usage: pretend_proxies PORT ANSWERING SILENT\n");
+    fprintf(stderr, "usage: pretend_proxies PORT ANSWERING SILENT\n"
+                    "       pretend_proxies PORT --every N\n");
     return 2;
   }
   struct rlimit limit;
@@ -100,8 +160,14 @@ int main(int argc, char **argv) {
   kinds = calloc(limit.rlim_cur, 1);
   const int epoll = epoll_create1(0);
   const int port = atoi(argv[1]);
-  listenAll(epoll, argv[2], port, kListenAnswering);
-  listenAll(epoll, argv[3], port, kListenSilent);
+  if (strcmp(argv[2], "--every") == 0) {
+    every = (unsigned)atoi(argv[3]);
+    if (every == 0) return 2;
+    watch(epoll, listenOnEvery(port), kListenEvery);
+  } else {
+    listenAll(epoll, argv[2], port, kListenAnswering);
+    listenAll(epoll, argv[3], port, kListenSilent);
+  }
   watch(epoll, STDIN_FILENO, 0);
   puts("ready");
   fflush(stdout);

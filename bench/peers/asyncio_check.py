@@ -6,7 +6,7 @@ usage: asyncio_check.py LIST OUTPUT [--jobs N] [--timeout SECONDS]
 Reads a list of a.b.c.d:port lines and writes, in the same order, those
 whose proxy answers a request with an HTTP status line within the timeout:
 asyncio, a semaphore of N connections at once (default 1000). Each distinct
-proxy is tried once. The request asks for the proxy's own loopback, as
+proxy is tried once. The request asks for the reserved name "invalid", as
 proxysort's does.
 """
 import argparse
@@ -14,7 +14,7 @@ import asyncio
 import re
 import resource
 
-REQUEST = (b"GET http://127.0.0.1/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+REQUEST = (b"GET http://invalid/ HTTP/1.1\r\nHost: invalid\r\n"
            b"User-Agent: check\r\nConnection: close\r\n\r\n")
 STATUS = re.compile(rb"HTTP/1\.[01] \d{3}[ \r\n]")
 
