@@ -3,7 +3,7 @@
 the highest -j the open-file limit allows, idle and beside a busy core,
 against the asyncio checker on the same proxies.
 
-usage: scale_check.py TOOL [--quick]
+usage: scale_check.py TOOL [--quick] [--alone]
 
 100,000 addresses cannot each have a listening socket under the open-file
 limit, so the script runs itself in a network namespace of its own
@@ -12,6 +12,7 @@ and one pretend proxy on the wildcard address serves every 127.x.y.z,
 answering on every fifth address (pretend_proxies.c --every 5). The tool
 and the peer run in that namespace too: nothing can leave the machine.
 --quick: 10,000 proxies, -t 1, the tool alone (proves it runs).
+--alone: the tool on the idle machine only.
 """
 import os
 import resource
@@ -37,7 +38,7 @@ def run(argv, cwd):
     return wall, cpu, after.ru_maxrss
 
 
-def inside(tool, quick):
+def inside(tool, quick, alone):
     count, timeout = (10_000, 1) if quick else (100_000, 5)
     subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
     work = tempfile.mkdtemp()
@@ -66,7 +67,7 @@ def inside(tool, quick):
                     "list.txt", "out.asyncio", "--jobs", str(jobs),
                     "--timeout", str(timeout)],
     }
-    rows = [("proxysort", False)] if quick else [
+    rows = [("proxysort", False)] if quick or alone else [
         ("proxysort", False), ("proxysort", True), ("asyncio", False)]
     print(f"{count} proxies, {silent} silent, -t {timeout}, -j {jobs}: "
           f"the timeouts' limit is {limit:.1f} s")
@@ -88,7 +89,8 @@ def inside(tool, quick):
             print(f"| {name} | {'one core busy' if loaded else 'idle'} |"
                   f" {kept} | {wall:.1f} | {wall / limit:.2f}x | {cpu:.1f} |"
                   f" {peak / 1024:.0f} |")
-            if kept != answering:
+            # The peer's count is reported; the tool must keep them all.
+            if name == "proxysort" and kept != answering:
                 sys.exit(f"scale_check: {name} kept {kept} of {answering}")
     finally:
         server.stdin.close()
@@ -99,7 +101,7 @@ def main():
     tool = os.path.abspath(sys.argv[1])
     quick = "--quick" in sys.argv
     if os.environ.get("SCALE_CHECK_INSIDE") == "1":
-        return inside(tool, quick)
+        return inside(tool, quick, "--alone" in sys.argv)
     # Loopback only: a namespace of its own, or nothing.
     env = dict(os.environ, SCALE_CHECK_INSIDE="1")
     sys.exit(subprocess.run(["unshare", "--net", sys.executable,
