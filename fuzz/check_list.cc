@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <set>
 #include <span>
@@ -384,8 +384,8 @@ bool triedAt(std::uint32_t address, bool tryPrivate) {
       a == 10 || a == 127 || (a == 100 && b >= 64 && b < 128) ||
       (a == 169 && b == 254) || (a == 172 && b >= 16 && b < 32) ||
       (a == 192 && b == 0 && (c == 0 || c == 2)) || (a == 192 && b == 168) ||
-      (a == 198 && (b == 18 || b == 19)) ||
-      (a == 198 && b == 51 && c == 100) || (a == 203 && b == 0 && c == 113);
+      (a == 198 && (b == 18 || b == 19)) || (a == 198 && b == 51 && c == 100) ||
+      (a == 203 && b == 0 && c == 113);
   return tryPrivate || !special;
 }
 

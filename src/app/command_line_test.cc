@@ -881,7 +881,7 @@ struct FormatCase {
   const char* name;
   std::vector<std::string> lines;  // of the list below, in order, without CR LF
   const char* header;              // before them, or ""
-  bool array = false;  // a json array: "[", lines with commas, "]"
+  bool array = false;              // a json array: "[", lines with commas, "]"
 };
 
 // The lines of `format`, in its header or its array; an empty array is

@@ -62,8 +62,7 @@ bool writeWhole(std::span<std::span<AddressRecord>> groups,
     counts->written[g] = static_cast<int>(groups[g].size());
   }
   const LineShape shape = lineShapeOf(rules.format, rules.scheme, trying);
-  if (out.wantsSize() &&
-      !out.reserve(listBytes(lines, rules.format, shape))) {
+  if (out.wantsSize() && !out.reserve(listBytes(lines, rules.format, shape))) {
     return false;
   }
   return writeList(out, lines, rules.format, shape);

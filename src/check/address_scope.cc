@@ -18,16 +18,16 @@ constexpr std::uint32_t address(std::uint32_t a, std::uint32_t b,
 // The IANA IPv4 special-purpose address registry's ranges that no list of
 // public proxies has reason to name (RFC 6890 and its updates).
 constexpr Range kSpecialRanges[] = {
-    {address(0, 0, 0, 0), 8, AddressScope::kNowhere},       // this network
-    {address(10, 0, 0, 0), 8, AddressScope::kPrivate},      // private
-    {address(100, 64, 0, 0), 10, AddressScope::kPrivate},   // shared (CGN)
-    {address(127, 0, 0, 0), 8, AddressScope::kPrivate},     // loopback
-    {address(169, 254, 0, 0), 16, AddressScope::kPrivate},  // link-local
-    {address(172, 16, 0, 0), 12, AddressScope::kPrivate},   // private
-    {address(192, 0, 0, 0), 24, AddressScope::kPrivate},    // protocols
-    {address(192, 0, 2, 0), 24, AddressScope::kPrivate},    // documentation
-    {address(192, 168, 0, 0), 16, AddressScope::kPrivate},  // private
-    {address(198, 18, 0, 0), 15, AddressScope::kPrivate},   // benchmarking
+    {address(0, 0, 0, 0), 8, AddressScope::kNowhere},        // this network
+    {address(10, 0, 0, 0), 8, AddressScope::kPrivate},       // private
+    {address(100, 64, 0, 0), 10, AddressScope::kPrivate},    // shared (CGN)
+    {address(127, 0, 0, 0), 8, AddressScope::kPrivate},      // loopback
+    {address(169, 254, 0, 0), 16, AddressScope::kPrivate},   // link-local
+    {address(172, 16, 0, 0), 12, AddressScope::kPrivate},    // private
+    {address(192, 0, 0, 0), 24, AddressScope::kPrivate},     // protocols
+    {address(192, 0, 2, 0), 24, AddressScope::kPrivate},     // documentation
+    {address(192, 168, 0, 0), 16, AddressScope::kPrivate},   // private
+    {address(198, 18, 0, 0), 15, AddressScope::kPrivate},    // benchmarking
     {address(198, 51, 100, 0), 24, AddressScope::kPrivate},  // documentation
     {address(203, 0, 113, 0), 24, AddressScope::kPrivate},   // documentation
     {address(224, 0, 0, 0), 4, AddressScope::kNowhere},      // multicast

@@ -117,11 +117,8 @@ TEST(KeepAnsweringTest, NothingToTry) {
 // where no proxy can be ("this network", multicast) never are. Each is
 // counted by why it is left out.
 TEST(KeepAnsweringTest, PublicAddressesUnlessAsked) {
-  const std::vector<AddressRecord> list = {{224, 0, 0, 1},
-                                           {10, 0, 0, 1},
-                                           {10, 0, 0, 1},
-                                           {1, 2, 3, 4},
-                                           {0, 0, 0, 5}};
+  const std::vector<AddressRecord> list = {
+      {224, 0, 0, 1}, {10, 0, 0, 1}, {10, 0, 0, 1}, {1, 2, 3, 4}, {0, 0, 0, 5}};
   const ProxyTarget kPublic = {address(1, 2, 3, 4), 80};
   const ProxyTarget kPrivate = {address(10, 0, 0, 1), 80};
   for (const bool tryPrivate : {false, true}) {

@@ -17,8 +17,8 @@ inline constexpr const char* kCheckKindNames = "http, socks4, socks5";
 
 // What a proxy must reach for the user to count as answering.
 struct CheckUrl {
-  bool secure = false;  // https: a tunnel to host:port is enough
-  std::string host;     // a name or a dotted IPv4 address, as given
+  bool secure = false;     // https: a tunnel to host:port is enough
+  std::string host;        // a name or a dotted IPv4 address, as given
   bool isAddress = false;  // host is an address: these are its bytes
   std::array<std::uint8_t, 4> address{};
   std::uint16_t port = 80;

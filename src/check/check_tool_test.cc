@@ -28,9 +28,9 @@ using B = Behaviour;
 // The behaviours that stand in a list as proxies, in the order they are
 // given addresses 127.77.1.1 and up.
 const std::vector<Behaviour> kProxies = {
-    B::kHttp,   B::kHttpForbids, B::kSilent,    B::kNeverAccepts,
-    B::kCloses, B::kSsh,         B::kLate,      B::kTrickles,
-    B::kSocks5, B::kSocks4,      B::kNoListener, B::kHttpPassword,
+    B::kHttp,           B::kHttpForbids,   B::kSilent,     B::kNeverAccepts,
+    B::kCloses,         B::kSsh,           B::kLate,       B::kTrickles,
+    B::kSocks5,         B::kSocks4,        B::kNoListener, B::kHttpPassword,
     B::kSocks5Password, B::kSocks5NoMethod};
 
 constexpr const char* kWebAddress = "127.77.9.9";
@@ -180,16 +180,16 @@ TEST_F(CheckToolTest, EachLineCarriesItsOwnTime) {
   servers_.start();
   writeFile(work_ / "list.txt",
             entry("127.77.7.1") + entry("127.77.7.2") + entry("127.77.7.3"));
-  ASSERT_EQ(run(checkOptions() + "-c -j 1 -f csv list.txt -o -"), 0)
-      << stderr_;
+  ASSERT_EQ(run(checkOptions() + "-c -j 1 -f csv list.txt -o -"), 0) << stderr_;
   const std::string quick = "127.77.7.3," + std::to_string(port_) + ",";
   const std::string slow = "127.77.7.1," + std::to_string(port_) + ",";
-  ASSERT_TRUE(matches(stdout_, "address,port,ms\r\n" + quick + "*\r\n" +
-                                   slow + "*\r\n"))
+  ASSERT_TRUE(matches(stdout_,
+                      "address,port,ms\r\n" + quick + "*\r\n" + slow + "*\r\n"))
       << stdout_;
   const int quickMs =
       std::stoi(stdout_.substr(stdout_.find(quick) + quick.size()));
-  const int slowMs = std::stoi(stdout_.substr(stdout_.find(slow) + slow.size()));
+  const int slowMs =
+      std::stoi(stdout_.substr(stdout_.find(slow) + slow.size()));
   const int timeout = static_cast<int>(kPretendTimeout.count());
   EXPECT_LT(quickMs, timeout / 4) << stdout_;
   EXPECT_GE(slowMs, timeout / 2 - 50) << stdout_;
@@ -207,8 +207,8 @@ TEST_F(CheckToolTest, HintCountsBeforeTrying) {
   EXPECT_EQ(stdout_, answering);
   EXPECT_EQ(withoutCr(stderr_),
             "proxysort: 1 entry holds an address in another shape, "
-                     "such as 'http://127.77.7.2:" +
-                         std::to_string(port_) + "'; -l reads it\n");
+            "such as 'http://127.77.7.2:" +
+                std::to_string(port_) + "'; -l reads it\n");
   EXPECT_EQ(run(checkOptions() + "-l -c list.txt -o -"), 0) << stderr_;
   EXPECT_EQ(stdout_, answering);
   EXPECT_EQ(stderr_, "");
@@ -256,9 +256,8 @@ TEST_F(CheckToolTest, JsonShapesReadByAParser) {
   for (const char* format : {"json", "jsonl"}) {
     for (const auto& runCase : kRuns) {
       SCOPED_TRACE(std::string(format) + " " + runCase.arguments);
-      ASSERT_EQ(run(runCase.arguments + " -f " + format +
-                    " list.txt -o out.json"),
-                0)
+      ASSERT_EQ(
+          run(runCase.arguments + " -f " + format + " list.txt -o out.json"), 0)
           << stderr_;
       EXPECT_EQ(objectsParsed(work_ / "out.json", format), runCase.objects)
           << readFile(work_ / "out.json");
@@ -286,12 +285,11 @@ INSTANTIATE_TEST_SUITE_P(
                    B::kHttp,
                    "csv",
                    "address,port,ms\r\n{a},{p},*\r\n"},
-        FormatCase{
-            {"JsonWithTime"},
-            "-c socks5",
-            B::kSocks5,
-            "json",
-            "[\r\n{\"address\":\"{a}\",\"port\":{p},\"ms\":*}\r\n]\r\n"},
+        FormatCase{{"JsonWithTime"},
+                   "-c socks5",
+                   B::kSocks5,
+                   "json",
+                   "[\r\n{\"address\":\"{a}\",\"port\":{p},\"ms\":*}\r\n]\r\n"},
         FormatCase{{"JsonlWithTime"},
                    "-c socks5",
                    B::kSocks5,
@@ -456,8 +454,8 @@ TEST_F(CheckToolTest, NoSocketAtAllFailsTheRun) {
                 "40)]]; os.execvp(sys.argv[1], sys.argv[1:])' "),
             1);
   EXPECT_EQ(stderr_, "proxysort: trying the proxies: Too many open files\n");
-  EXPECT_EQ(readTree(work_), (Tree{{"list.txt", entry("127.77.2.1")},
-                                  {"out.txt", "old\r\n"}}));
+  EXPECT_EQ(readTree(work_),
+            (Tree{{"list.txt", entry("127.77.2.1")}, {"out.txt", "old\r\n"}}));
 }
 
 struct SignalCase : NamedRow {
@@ -485,10 +483,9 @@ TEST_P(CheckSignalTest, EndsTheRunAndKeepsTheOldList) {
   writeFile(work_ / "list.txt", entry("127.77.5.1"));
   const std::string old = "192.0.2.1:80\r\n";
   writeFile(work_ / "out.txt", old);
-  const std::string command = "exec " + toolCommand() +
-                              " -c --private -t 30 -p " +
-                              std::to_string(port_) +
-                              " list.txt -o out.txt >/dev/null 2>&1";
+  const std::string command =
+      "exec " + toolCommand() + " -c --private -t 30 -p " +
+      std::to_string(port_) + " list.txt -o out.txt >/dev/null 2>&1";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -539,8 +536,9 @@ std::string runOnTerminal(const fs::path& work, const std::string& port,
     if (chdir(work.c_str()) != 0) _exit(127);
     const int redirected = open(file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (redirected < 0 || dup2(redirected, away) < 0) _exit(127);
-    execl(PROXYSORT_BINARY, PROXYSORT_BINARY, "-c", "--private", "-t", "1", "-p",
-          port.c_str(), "list.txt", "-o", "-", static_cast<char*>(nullptr));
+    execl(PROXYSORT_BINARY, PROXYSORT_BINARY, "-c", "--private", "-t", "1",
+          "-p", port.c_str(), "list.txt", "-o", "-",
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   std::string shown;

@@ -169,12 +169,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"HTTP/1.1 407 Proxy Authentication Required\r\n",
                     Step::kPassword}}},
         // A redirect, as to a login page, does not reach the page.
-        ProbeCase{{"UrlRedirected"},
-                  CheckKind::kHttp,
-                  "http://site.test:8000/ok",
-                  kUrlRequest,
-                  {{"HTTP/1.1 302 Found\r\nLocation: /login\r\n",
-                    Step::kWrong}}},
+        ProbeCase{
+            {"UrlRedirected"},
+            CheckKind::kHttp,
+            "http://site.test:8000/ok",
+            kUrlRequest,
+            {{"HTTP/1.1 302 Found\r\nLocation: /login\r\n", Step::kWrong}}},
         ProbeCase{{"UrlForbidden"},
                   CheckKind::kHttp,
                   "http://site.test:8000/ok",

@@ -150,7 +150,8 @@ bool writeTimedGroup(ByteSink& out, std::span<const AddressRecord> records,
 namespace {
 
 // Times go only where the shape has a place for them.
-bool writeLines(ByteSink& out, const GroupLines& group, const LineShape& shape) {
+bool writeLines(ByteSink& out, const GroupLines& group,
+                const LineShape& shape) {
   return group.ms.empty() || shape.timeLead.empty()
              ? writeGroup(out, group.records, group.port, shape)
              : writeTimedGroup(out, group.records, group.ms, group.port, shape);
@@ -178,8 +179,8 @@ bool writeList(ByteSink& out, std::span<const GroupLines> groups,
     if (!groups[g].records.empty()) last = g;
   }
   const bool empty = last == groups.size();
-  const std::string_view header = headerOf(format, !shape.timeLead.empty(),
-                                           empty);
+  const std::string_view header =
+      headerOf(format, !shape.timeLead.empty(), empty);
   if (!header.empty() && !out.write(header)) return false;
   if (empty) return true;
   for (std::size_t g = 0; g < last; ++g) {
@@ -189,8 +190,9 @@ bool writeList(ByteSink& out, std::span<const GroupLines> groups,
   GroupLines group = groups[last];
   if (shape.lastTail != shape.tail) {
     const std::size_t rest = group.records.size() - 1;
-    GroupLines lastLine = {group.records.subspan(rest), group.port,
-                           group.ms.empty() ? group.ms : group.ms.subspan(rest)};
+    GroupLines lastLine = {
+        group.records.subspan(rest), group.port,
+        group.ms.empty() ? group.ms : group.ms.subspan(rest)};
     group.records = group.records.first(rest);
     if (!group.ms.empty()) group.ms = group.ms.first(rest);
     LineShape lastShape = shape;

@@ -87,8 +87,8 @@ bool File::reserve(std::uint64_t bytes) {
 }
 
 void File::keepStaged() {
-  status_ = Status::failure(status_.message() + "; the new list is in " +
-                            staged_);
+  status_ =
+      Status::failure(status_.message() + "; the new list is in " + staged_);
 }
 
 void File::fail() {

@@ -81,8 +81,8 @@ class File : public ByteSource, public ByteSink {
 
   std::intptr_t file_ = -1;  // a descriptor, or a Windows handle
   bool standard_ = false;
-  bool inPlace_ = false;     // over the old bytes; cut at close()
-  bool holding_ = false;     // the ending signals are held
+  bool inPlace_ = false;  // over the old bytes; cut at close()
+  bool holding_ = false;  // the ending signals are held
   std::string label_;
   std::string staged_;       // the new file, until close() puts it in place
   std::string target_;       // the name it then takes

@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <regex>
 #include <sstream>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -516,9 +516,9 @@ TEST_F(ToolTest, IgnoredHangupStaysIgnored) {
 // the working one.
 TEST_F(ToolTest, RelativeLinkFollowedFromItsFolder) {
   if (windowsTool()) GTEST_SKIP() << "POSIX links only";
-  makeTree(work_, {{"incoming.txt", kInput},
-                   {"d/real.txt", kOld},
-                   {"real.txt", kOld}});
+  makeTree(
+      work_,
+      {{"incoming.txt", kInput}, {"d/real.txt", kOld}, {"real.txt", kOld}});
   fs::create_symlink("real.txt", work_ / "d/list.txt");
   EXPECT_EQ(run("-o d/list.txt"), 0) << stderr_;
   EXPECT_EQ(fs::read_symlink(work_ / "d/list.txt"), "real.txt");
@@ -875,8 +875,9 @@ TEST_F(ToolTest, SyncedBeforeItsRenameAndTheFolderAfter) {
   }
   writeFile(in(), kInput);
   writeFile(out(), kOld);
-  ASSERT_EQ(run("", "strace -f -qq -e trace=openat,fsync,fdatasync,rename,"
-                    "renameat,renameat2 -o ../trace "),
+  ASSERT_EQ(run("",
+                "strace -f -qq -e trace=openat,fsync,fdatasync,rename,"
+                "renameat,renameat2 -o ../trace "),
             0)
       << stderr_;
   const std::vector<std::string> calls =
@@ -907,7 +908,8 @@ TEST_F(ToolTest, InPlaceOnAFullDiskKeepsOldList) {
       " && mkdir t && mount -t tmpfs -o size=64k none t"
       " && cp work/New_proxy_list.txt t/volume.txt"
       " && mount --bind t/volume.txt work/New_proxy_list.txt && cd work && " +
-      toolCommand() + " 2>../stderr; echo $? >../status;"
+      toolCommand() +
+      " 2>../stderr; echo $? >../status;"
       " cat ../t/volume.txt >../after";
   writeFile(base_ / "script", script);
   std::system(("unshare -m sh " + quoted((base_ / "script").string())).c_str());

@@ -24,22 +24,22 @@
 namespace proxysort {
 
 enum class Behaviour {
-  kHttp,          // a working HTTP proxy: forwards GET, opens CONNECT tunnels
-  kHttpForbids,   // replies 403 to every request
-  kSilent,        // accepts, reads, never replies
-  kNeverAccepts,  // its accept queue full: a connection is never made
-  kCloses,        // closes as soon as it accepts
-  kSsh,           // greets in another protocol
-  kLate,          // replies 200 once the tool's timeout has passed
-  kSlow,          // replies 200 half the tool's timeout late
-  kTrickles,      // its status line, a byte at a time, slower than timeout
-  kSocks5,        // a working SOCKS5 proxy, without authentication
-  kSocks4,        // a working SOCKS4a proxy
-  kHttpPassword,  // replies 407 to every request
+  kHttp,            // a working HTTP proxy: forwards GET, opens CONNECT tunnels
+  kHttpForbids,     // replies 403 to every request
+  kSilent,          // accepts, reads, never replies
+  kNeverAccepts,    // its accept queue full: a connection is never made
+  kCloses,          // closes as soon as it accepts
+  kSsh,             // greets in another protocol
+  kLate,            // replies 200 once the tool's timeout has passed
+  kSlow,            // replies 200 half the tool's timeout late
+  kTrickles,        // its status line, a byte at a time, slower than timeout
+  kSocks5,          // a working SOCKS5 proxy, without authentication
+  kSocks4,          // a working SOCKS4a proxy
+  kHttpPassword,    // replies 407 to every request
   kSocks5Password,  // SOCKS5 that chooses username and password (05 02)
   kSocks5NoMethod,  // SOCKS5 that takes none of the methods offered (05 FF)
-  kWeb,           // a web server: 200 for /ok, 404 for every other path
-  kNoListener,    // the address and port, with nothing there
+  kWeb,             // a web server: 200 for /ok, 404 for every other path
+  kNoListener,      // the address and port, with nothing there
 };
 
 // How long the tool is given per proxy in these tests, and what kLate and
