@@ -1,12 +1,17 @@
 /* Serves pretend HTTP proxies on loopback addresses for the check benchmark,
  * fast enough that the checkers, not the proxies, are what is timed.
  *
- * usage: pretend_proxies PORT ANSWERING SILENT
+ * usage: pretend_proxies PORT ANSWERING SILENT [SOCKS5 SOCKS4]
  *        pretend_proxies PORT --every N
  *
- * ANSWERING and SILENT are files of addresses, one a line, all in
- * 127.0.0.0/8. An answering proxy replies to a request with a status line
- * as soon as its head has come; a silent one accepts and never replies.
+ * ANSWERING, SILENT, SOCKS5 and SOCKS4 are files of addresses, one a line,
+ * all in 127.0.0.0/8. An answering proxy (HTTP) replies to a request with
+ * a status line as soon as its head has come; a silent one accepts and
+ * never replies. A SOCKS5 proxy accepts a greeting that offers "no
+ * authentication"; a SOCKS4 one refuses a request for a name it cannot
+ * find; each closes at once on another first byte, as servers of one kind
+ * do, except that a SOCKS4 proxy waits for the 9 bytes of its request's
+ * shortest shape before it looks.
  * With --every, one socket on the wildcard address serves every address
  * of 127.0.0.0/8, as a list of 100,000 proxies needs (one listener each
  * would pass the open-file limit): a connection to an address whose number
@@ -30,7 +35,11 @@ enum {
   kListenSilent,
   kListenEvery,
   kAnswering,
-  kSilent
+  kSilent,
+  kListenSocks5,
+  kListenSocks4,
+  kSocks5,
+  kSocks4
 };
 
 /* With --every: the connections to addresses that this divides answer. */
@@ -121,18 +130,66 @@ static void listenAll(int epoll, const char *path, int port, int kind) {
   fclose(file);
 }
 
+/* The kind of a connection accepted on a listener of kind `listener`. */
+static int servedAs(int listener, int client) {
+  switch (listener) {
+    case kListenEvery:
+      return answersAt(client) ? kAnswering : kSilent;
+    case kListenAnswering:
+      return kAnswering;
+    case kListenSocks5:
+      return kSocks5;
+    case kListenSocks4:
+      return kSocks4;
+    default:
+      return kSilent;
+  }
+}
+
+/* The reply of a SOCKS proxy to the `got` bytes of a request, in `reply`:
+ * its size; 0 to close at once; -1 to wait for more. Loopback brings each
+ * request whole, so a read is a request. */
+static int socksReply(int kind, const char *request, ssize_t got,
+                      char *reply) {
+  if (kind == kSocks5) {
+    if (request[0] != 5) return 0;
+    if (got < 2 || got < 2 + (unsigned char)request[1]) return -1;
+    if (memchr(request + 2, 0, (size_t)(unsigned char)request[1]) == NULL) {
+      reply[1] = (char)0xff;
+    } else {
+      reply[1] = 0;
+    }
+    reply[0] = 5;
+    return 2;
+  }
+  if (got < 9) return -1;
+  if (request[0] != 4) return 0;
+  memcpy(reply, "\0\x5b\0\0\0\0\0\0", 8); /* the name is not found */
+  return 8;
+}
+
 static void serve(int epoll, int fd) {
   char buffer[4096];
   switch (kinds[fd]) {
     case kListenAnswering:
     case kListenSilent:
     case kListenEvery:
+    case kListenSocks5:
+    case kListenSocks4:
       for (int client; (client = accept4(fd, NULL, NULL, SOCK_NONBLOCK)) >= 0;) {
-        const int answers = kinds[fd] == kListenEvery ? answersAt(client)
-                                                      : kinds[fd] == kListenAnswering;
-        watch(epoll, client, answers ? kAnswering : kSilent);
+        watch(epoll, client, servedAs(kinds[fd], client));
       }
       return;
+    case kSocks5:
+    case kSocks4: {
+      char reply[8];
+      const ssize_t got = read(fd, buffer, sizeof buffer);
+      const int size = got > 0 ? socksReply(kinds[fd], buffer, got, reply) : 0;
+      if (size < 0) return;
+      if (size > 0) send(fd, reply, (size_t)size, MSG_NOSIGNAL);
+      close(fd);
+      return;
+    }
     case kAnswering: {
       const ssize_t got = read(fd, buffer, sizeof buffer);
       if (got > 0 && memmem(buffer, (size_t)got, "\r\n\r\n", 4) == NULL) return;
@@ -147,8 +204,9 @@ static void serve(int epoll, int fd) {
 }
 
 int main(int argc, char **argv) {
-  if (argc != 4) {
-    fprintf(stderr, "usage: pretend_proxies PORT ANSWERING SILENT\n"
+  if (argc != 4 && argc != 6) {
+    fprintf(stderr, "usage: pretend_proxies PORT ANSWERING SILENT "
+                    "[SOCKS5 SOCKS4]\n"
                     "       pretend_proxies PORT --every N\n");
     return 2;
   }
@@ -167,6 +225,10 @@ int main(int argc, char **argv) {
   } else {
     listenAll(epoll, argv[2], port, kListenAnswering);
     listenAll(epoll, argv[3], port, kListenSilent);
+    if (argc == 6) {
+      listenAll(epoll, argv[4], port, kListenSocks5);
+      listenAll(epoll, argv[5], port, kListenSocks4);
+    }
   }
   watch(epoll, STDIN_FILENO, 0);
   puts("ready");

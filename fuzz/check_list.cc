@@ -423,8 +423,8 @@ std::string checkProbes(std::string_view input) {
   for (const CheckKind kind :
        {CheckKind::kHttp, CheckKind::kSocks4, CheckKind::kSocks5}) {
     CheckRules rules;
-    rules.kind = kind;
-    const ProbeScript script(rules);
+    rules.anyKind = input.size() % 3 == 0;
+    const ProbeScript script(rules, kind);
     std::string_view next;
     Probe whole(script);
     const Probe::Step atOnce = whole.receive(reply, &next);
@@ -435,6 +435,9 @@ std::string checkProbes(std::string_view input) {
       step = pieces.receive(reply.substr(i, 1), &next);
     }
     if (step != atOnce) return "a reply judged otherwise in pieces";
+    if (whole.spokeItsKind() != pieces.spokeItsKind()) {
+      return "a reply's kind known otherwise in pieces";
+    }
   }
   return "";
 }

@@ -1038,10 +1038,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         checkMisuse("UnknownKind", "--check=socks6",
                     "unknown kind of proxy 'socks6'; the kinds are http, "
-                    "socks4, socks5"),
+                    "socks4, socks5, any"),
         checkMisuse("UnknownKindJoined", "-chttps",
                     "unknown kind of proxy 'https'; the kinds are http, "
-                    "socks4, socks5"),
+                    "socks4, socks5, any"),
         checkMisuse("ZeroTimeout", "-c -t 0",
                     "invalid timeout '0'; it is seconds above 0, at most "
                     "3600, such as 5 or 0.5"),

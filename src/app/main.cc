@@ -176,12 +176,20 @@ std::string summaryOf(const Options& options,
           std::to_string(checked.uncontactable) + " with a field above 255, " +
           std::to_string(checked.notPublic) + " on private addresses, " +
           std::to_string(checked.nowhere) + " where no proxy can be";
-  return text + "\nproxysort: checked: " + std::to_string(checked.tried) +
-         " tried, " + std::to_string(checked.answered) + " answered; " +
-         std::to_string(checked.refused) + " refused, " +
-         std::to_string(checked.timedOut) + " timed out, " +
-         std::to_string(checked.wrong) + " answered wrongly, " +
-         std::to_string(checked.password) + " asked for a password\n";
+  text += "\nproxysort: checked: " + std::to_string(checked.tried) +
+          " tried, " + std::to_string(checked.answered) + " answered; " +
+          std::to_string(checked.refused) + " refused, " +
+          std::to_string(checked.timedOut) + " timed out, " +
+          std::to_string(checked.wrong) + " answered wrongly, " +
+          std::to_string(checked.password) + " asked for a password\n";
+  if (!options.checkRules.anyKind) return text;
+  // The kinds found, in the order they are tried.
+  const auto found = [&](CheckKind kind) {
+    return std::to_string(checked.answeredAs[static_cast<int>(kind)]) + " " +
+           std::string(checkKindName(kind));
+  };
+  return text + "proxysort: answered as: " + found(CheckKind::kHttp) + ", " +
+         found(CheckKind::kSocks5) + ", " + found(CheckKind::kSocks4) + "\n";
 }
 
 // With --check and without --private: the lines left out untried for their

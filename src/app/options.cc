@@ -50,12 +50,14 @@ constexpr const char* kUsage =
     "                     Default: plain\n"
     "  -c, --check[=KIND] try each proxy that would be written, on the port\n"
     "                     written, and write only those that answer: KIND\n"
-    "                     http (default), socks4 or socks5. Without\n"
-    "                     --check-url a proxy answers when it replies in\n"
-    "                     its protocol to a request for the host\n"
-    "                     'invalid', which no name server knows: nothing\n"
-    "                     else is contacted. A proxy that asks for a\n"
-    "                     password is not kept.\n"
+    "                     http (default), socks4, socks5, or any (each\n"
+    "                     proxy in http, socks5, socks4 in turn until one\n"
+    "                     answers; url, proxychains, csv and json lines say\n"
+    "                     which). Without --check-url a proxy answers when\n"
+    "                     it replies in its protocol to a request for the\n"
+    "                     host 'invalid', which no name server knows:\n"
+    "                     nothing else is contacted. A proxy that asks for\n"
+    "                     a password is not kept.\n"
     "      --check-url=URL\n"
     "                     implies --check: a proxy answers only when it\n"
     "                     reaches URL (http://HOST[:PORT][/PATH]: a 2xx\n"
@@ -99,6 +101,8 @@ constexpr const char* kUsage =
     "  proxysort -u -c -t 2 list.txt    only the HTTP proxies that answer\n"
     "  proxysort -c socks5 -p 1080 --check-url=https://example.org list.txt\n"
     "                                   SOCKS5 proxies that reach the site\n"
+    "  proxysort -c any -p 1080,8080,3128 -f url mixed.txt\n"
+    "                                   each that answers, with its kind\n"
     "  cat a.txt | proxysort - -o -     as a filter\n"
     "\n"
     "Exit status: 0 the list was written; 1 a file could not be read or\n"
@@ -281,10 +285,10 @@ int readFlags(std::span<const std::string> args, Options* options,
         // "-c socks5" reads as users mean it: the kind, not a file (which
         // ./socks5 names).
         if (optarg == nullptr && optind < argc &&
-            readCheckKind(argv[optind], &options->checkRules.kind)) {
+            readCheckKind(argv[optind], &options->checkRules)) {
           ++optind;
         } else if (optarg != nullptr &&
-                   !readCheckKind(optarg, &options->checkRules.kind)) {
+                   !readCheckKind(optarg, &options->checkRules)) {
           return misuse("unknown kind of proxy " + quote(optarg) +
                             "; the kinds are " + kCheckKindNames,
                         message);
@@ -345,6 +349,7 @@ int readFlags(std::span<const std::string> args, Options* options,
     return misuse("--timeout, --jobs and --private are for --check", message);
   }
   options->rules.scheme = checkKindName(options->checkRules.kind);
+  options->rules.kindPerLine = options->checkRules.anyKind;
   options->inputs.assign(argv.begin() + optind, argv.begin() + argc);
   options->createInput = options->inputs.empty();
   if (options->inputs.empty()) options->inputs.push_back(kDefaultInput);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "check/check_rules.h"
 #include "grouping/collect.h"
 #include "grouping/lenient_tally.h"
 #include "grouping/order.h"
@@ -36,6 +37,21 @@ std::span<AddressRecord> orderedGroup(RecordTable& records,
   return group;
 }
 
+// The shapes of a whole list's lines: with `byKind`, one for each kind.
+ListShape listShapeOf(const ListRules& rules, bool timed, bool byKind) {
+  ListShape shape;
+  shape.kindColumn = byKind;
+  if (!byKind) {
+    shape.lines[0] = lineShapeOf(rules.format, rules.scheme, timed);
+    return shape;
+  }
+  for (int k = 0; k < kCheckKinds; ++k) {
+    shape.lines[k] = lineShapeOf(
+        rules.format, checkKindName(static_cast<CheckKind>(k)), timed, true);
+  }
+  return shape;
+}
+
 // Writes the list once every group is ordered: with a checker, only the
 // lines of the proxies that answered, each with its time where the format
 // has a place for it; where `out` claims room first, after telling it the
@@ -51,17 +67,19 @@ bool writeWhole(std::span<std::span<AddressRecord>> groups,
                       &counts->checked);
     if (!counts->checkComplete) return false;
   }
+  const bool byKind = trying && rules.kindPerLine;
   std::vector<GroupLines> lines(groups.size());
   for (std::size_t g = 0; g < groups.size(); ++g) {
     if (trying) {
       groups[g] = groups[g].first(kept.ms[g].size());
       lines[g].ms = kept.ms[g];
     }
+    if (byKind) lines[g].kinds = kept.kinds[g];
     lines[g].records = groups[g];
     lines[g].port = ports[g];
     counts->written[g] = static_cast<int>(groups[g].size());
   }
-  const LineShape shape = lineShapeOf(rules.format, rules.scheme, trying);
+  const ListShape shape = listShapeOf(rules, trying, byKind);
   if (out.wantsSize() && !out.reserve(listBytes(lines, rules.format, shape))) {
     return false;
   }

@@ -16,6 +16,10 @@ struct ProxyTarget {
   auto operator<=>(const ProxyTarget&) const = default;
 };
 
+// The protocols a proxy may speak, as it is tried in them.
+enum class CheckKind : std::uint8_t { kHttp, kSocks4, kSocks5 };
+inline constexpr int kCheckKinds = 3;
+
 // What became of trying one proxy.
 enum class Verdict : std::uint8_t {
   kAnswered,  // it did what was asked within the time allowed
@@ -25,12 +29,13 @@ enum class Verdict : std::uint8_t {
   kPassword,  // it asked for a password (HTTP 407, SOCKS5 authentication)
 };
 
-// A proxy's verdict, and for one that answered the whole time it took, from
-// the start of its connection to the last byte needed, in whole
-// milliseconds.
+// A proxy's verdict, and for one that answered the kind it answered in and
+// the whole time it took, from the start of the connection that answered to
+// the last byte needed, in whole milliseconds.
 struct ProxyResult {
   Verdict verdict;
   std::uint32_t ms;
+  CheckKind kind = CheckKind::kHttp;
 };
 
 // What tries proxies: sockets, or a table in tests.

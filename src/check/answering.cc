@@ -57,6 +57,9 @@ void countVerdicts(std::span<const ProxyResult> results, CheckCounts* counts) {
   for (const ProxyResult& result : results) {
     const Verdict v = result.verdict;
     counts->answered += v == Verdict::kAnswered;
+    if (v == Verdict::kAnswered) {
+      ++counts->answeredAs[static_cast<std::size_t>(result.kind)];
+    }
     counts->refused += v == Verdict::kRefused;
     counts->timedOut += v == Verdict::kTimedOut;
     counts->wrong += v == Verdict::kWrong;
@@ -86,6 +89,7 @@ bool keepAnswering(std::span<const std::span<AddressRecord>> groups,
   // 2. Each group keeps, in order, the lines of the proxies that answered,
   // each with its time; the rest are counted by why they are left out.
   kept->ms.assign(groups.size(), {});
+  kept->kinds.assign(groups.size(), {});
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const std::span<AddressRecord> group = groups[g];
     std::vector<std::uint32_t>& ms = kept->ms[g];
@@ -104,6 +108,7 @@ bool keepAnswering(std::span<const std::span<AddressRecord>> groups,
       }
       *end++ = r;
       ms.push_back(result.ms);
+      kept->kinds[g].push_back(result.kind);
     }
   }
   return true;

@@ -1,6 +1,7 @@
 #ifndef PROXYSORT_CHECK_ANSWERING_H_
 #define PROXYSORT_CHECK_ANSWERING_H_
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -22,12 +23,14 @@ struct CheckCounts {
   int notPublic = 0;      // lines of private addresses, not asked for
   int nowhere = 0;        // lines of addresses no proxy can be at
   int silentLines = 0;    // lines left out for proxies that did not answer
+  std::array<int, kCheckKinds> answeredAs{};  // by CheckKind: the kinds found
 };
 
 // What each group keeps: the milliseconds each of its records kept took to
-// answer, in order; as many as it keeps.
+// answer, and the kind it answered in, in order; as many as it keeps.
 struct KeptGroups {
   std::vector<std::vector<std::uint32_t>> ms;
+  std::vector<std::vector<CheckKind>> kinds;
 };
 
 // Leaves in each of `groups` (ordered records, group g written with port

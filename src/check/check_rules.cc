@@ -62,11 +62,16 @@ bool readDottedAddress(std::string_view text,
 
 }  // namespace
 
-bool readCheckKind(std::string_view name, CheckKind* kind) {
+bool readCheckKind(std::string_view name, CheckRules* rules) {
+  if (name == "any") {
+    rules->anyKind = true;
+    return true;
+  }
   for (const CheckKind k :
        {CheckKind::kHttp, CheckKind::kSocks4, CheckKind::kSocks5}) {
     if (name == checkKindName(k)) {
-      *kind = k;
+      rules->kind = k;
+      rules->anyKind = false;
       return true;
     }
   }

@@ -7,13 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/proxy_checker.h"
+
 namespace proxysort {
 
-// The protocol a proxy is tried in.
-enum class CheckKind { kHttp, kSocks4, kSocks5 };
-
-// "http, socks4, socks5": the kinds' names, for messages and help.
-inline constexpr const char* kCheckKindNames = "http, socks4, socks5";
+// "http, socks4, socks5, any": what -c takes, for messages and help.
+inline constexpr const char* kCheckKindNames = "http, socks4, socks5, any";
 
 // What a proxy must reach for the user to count as answering.
 struct CheckUrl {
@@ -31,6 +30,7 @@ inline constexpr std::chrono::milliseconds kDefaultTimeout{5000};
 // How proxies are tried.
 struct CheckRules {
   CheckKind kind = CheckKind::kHttp;
+  bool anyKind = false;  // each proxy tried in every kind until one answers
   bool hasUrl = false;
   CheckUrl url;
   std::chrono::milliseconds timeout = kDefaultTimeout;  // per proxy, all told
@@ -43,8 +43,9 @@ inline constexpr int kDefaultJobs = 1000;
 inline constexpr int kMaxJobs = 1'000'000;
 inline constexpr int kMaxTimeoutSeconds = 3600;
 
-// The kind named `name`; false, `kind` unchanged, for any other name.
-bool readCheckKind(std::string_view name, CheckKind* kind);
+// Sets rules->kind to the kind named `name`, or rules->anyKind for "any";
+// false, `rules` unchanged, for any other name.
+bool readCheckKind(std::string_view name, CheckRules* rules);
 
 // The name of `kind`, as written in URLs and proxychains lines.
 std::string_view checkKindName(CheckKind kind);

@@ -170,17 +170,23 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{{"Negative"}, "-5", 0}, NumberCase{{"Decimal"}, "2.5", 0}),
     RowName());
 
-TEST(CheckKindTest, ReadsTheThreeNamesOnly) {
-  CheckKind kind = CheckKind::kHttp;
-  EXPECT_TRUE(readCheckKind("socks5", &kind));
-  EXPECT_EQ(kind, CheckKind::kSocks5);
-  EXPECT_TRUE(readCheckKind("socks4", &kind));
-  EXPECT_EQ(kind, CheckKind::kSocks4);
-  EXPECT_FALSE(readCheckKind("SOCKS5", &kind));
-  EXPECT_FALSE(readCheckKind("https", &kind));
-  EXPECT_EQ(kind, CheckKind::kSocks4);
-  EXPECT_TRUE(readCheckKind("http", &kind));
-  EXPECT_EQ(checkKindName(kind), "http");
+TEST(CheckKindTest, ReadsTheKindsAndAnyOnly) {
+  CheckRules rules;
+  EXPECT_TRUE(readCheckKind("socks5", &rules));
+  EXPECT_EQ(rules.kind, CheckKind::kSocks5);
+  EXPECT_TRUE(readCheckKind("socks4", &rules));
+  EXPECT_EQ(rules.kind, CheckKind::kSocks4);
+  EXPECT_FALSE(readCheckKind("SOCKS5", &rules));
+  EXPECT_FALSE(readCheckKind("https", &rules));
+  EXPECT_FALSE(readCheckKind("ANY", &rules));
+  EXPECT_EQ(rules.kind, CheckKind::kSocks4);
+  EXPECT_FALSE(rules.anyKind);
+  EXPECT_TRUE(readCheckKind("any", &rules));
+  EXPECT_TRUE(rules.anyKind);
+  // The last named wins, as with any option given twice.
+  EXPECT_TRUE(readCheckKind("http", &rules));
+  EXPECT_FALSE(rules.anyKind);
+  EXPECT_EQ(checkKindName(rules.kind), "http");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -129,6 +130,103 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{{"Socks4UrlUnreachable"},
                  "-c socks4 --check-url=http://127.77.9.10:9/ok",
                  {}}),
+    RowName());
+
+// What trying every kind makes of one behaviour: the kind it is kept as
+// ("" not kept) and the connections it costs.
+struct AnyKindProxy {
+  const char* kind;
+  int connections;
+};
+
+struct AnyKindCase : NamedRow {
+  const char* arguments;  // "{web}" stands for the web server
+  std::map<Behaviour, AnyKindProxy> proxies;
+};
+
+class CheckAnyKindTest : public CheckToolTest,
+                         public ::testing::WithParamInterface<AnyKindCase> {};
+
+// Every behaviour in one list, tried in every kind: each proxy kept with
+// the kind it answered in, and no more connections than its kind needs: a
+// silent one and a refusing one are tried once, a proxy that says no in its
+// own kind is not tried in another.
+TEST_P(CheckAnyKindTest, KeepsEachProxyWithItsKind) {
+  const AnyKindCase& row = GetParam();
+  std::string list;
+  std::string expected;
+  std::vector<int> index;
+  for (std::size_t i = 0; i < kProxies.size(); ++i) {
+    index.push_back(servers_.add(proxyAddress(i), port_, kProxies[i]));
+    ASSERT_GE(index.back(), 0);
+    list += entry(proxyAddress(i));
+  }
+  for (std::size_t i = kProxies.size(); i-- > 0;) {
+    const char* kind = row.proxies.at(kProxies[i]).kind;
+    if (*kind != '\0') {
+      expected += std::string(kind) + "://" + proxyAddress(i) + ":" +
+                  std::to_string(port_) + "\r\n";
+    }
+  }
+  servers_.start();
+  writeFile(work_ / "list.txt", list);
+  std::string arguments = row.arguments;
+  if (const std::size_t at = arguments.find("{web}"); at != std::string::npos) {
+    arguments.replace(at, 5, web());
+  }
+  EXPECT_EQ(run(checkOptions() + arguments + " -f url list.txt -o -"), 0)
+      << stderr_;
+  EXPECT_EQ(stdout_, expected);
+  EXPECT_EQ(stderr_, "");
+  servers_.stop();
+  for (std::size_t i = 0; i < kProxies.size(); ++i) {
+    EXPECT_EQ(servers_.connections(index[i]),
+              row.proxies.at(kProxies[i]).connections)
+        << "the proxy at " << proxyAddress(i);
+  }
+}
+
+// What every row shares: the proxies that never get as far as a reply, and
+// those whose first reply is of their kind whatever the URL.
+std::map<Behaviour, AnyKindProxy> anyKindProxies(
+    std::map<Behaviour, AnyKindProxy> differing) {
+  std::map<Behaviour, AnyKindProxy> proxies = {
+      {B::kSilent, {"", 1}},         {B::kNeverAccepts, {"", 0}},
+      {B::kCloses, {"", 3}},         {B::kSsh, {"", 3}},
+      {B::kLate, {"", 1}},           {B::kTrickles, {"", 1}},
+      {B::kNoListener, {"", 0}},     {B::kHttpPassword, {"", 1}},
+      {B::kSocks5Password, {"", 2}}, {B::kSocks5NoMethod, {"", 2}}};
+  for (const auto& [behaviour, proxy] : differing) proxies[behaviour] = proxy;
+  return proxies;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AnyKind, CheckAnyKindTest,
+    ::testing::Values(
+        AnyKindCase{{"WithoutUrl"},
+                    "-c any",
+                    anyKindProxies({{B::kHttp, {"http", 1}},
+                                    {B::kHttpForbids, {"http", 1}},
+                                    {B::kSocks5, {"socks5", 2}},
+                                    {B::kSocks4, {"socks4", 3}}})},
+        AnyKindCase{{"HttpUrl"},
+                    "--check=any --check-url=http://{web}/ok",
+                    anyKindProxies({{B::kHttp, {"http", 1}},
+                                    {B::kHttpForbids, {"", 1}},
+                                    {B::kSocks5, {"socks5", 2}},
+                                    {B::kSocks4, {"socks4", 3}}})},
+        AnyKindCase{{"HttpUrlMissing"},
+                    "-c any --check-url=http://{web}/missing",
+                    anyKindProxies({{B::kHttp, {"", 1}},
+                                    {B::kHttpForbids, {"", 1}},
+                                    {B::kSocks5, {"", 2}},
+                                    {B::kSocks4, {"", 3}}})},
+        AnyKindCase{{"HttpsTunnel"},
+                    "--check-url=https://{web} -c any",
+                    anyKindProxies({{B::kHttp, {"http", 1}},
+                                    {B::kHttpForbids, {"", 1}},
+                                    {B::kSocks5, {"socks5", 2}},
+                                    {B::kSocks4, {"socks4", 3}}})}),
     RowName());
 
 struct FormatCase : NamedRow {
@@ -300,6 +398,40 @@ INSTANTIATE_TEST_SUITE_P(
                    B::kHttp,
                    "json",
                    "[]\r\n"},
+        FormatCase{
+            {"AnyKindPlain"}, "-c any", B::kSocks4, "plain", "{a}:{p}\r\n"},
+        FormatCase{{"AnyKindUrl"},
+                   "-c any",
+                   B::kSocks4,
+                   "url",
+                   "socks4://{a}:{p}\r\n"},
+        FormatCase{{"AnyKindProxychains"},
+                   "-c any",
+                   B::kSocks5,
+                   "proxychains",
+                   "socks5 {a} {p}\r\n"},
+        FormatCase{{"AnyKindCsv"},
+                   "-c any",
+                   B::kSocks5,
+                   "csv",
+                   "address,port,kind,ms\r\n{a},{p},socks5,*\r\n"},
+        FormatCase{{"AnyKindJson"},
+                   "-c any",
+                   B::kSocks4,
+                   "json",
+                   "[\r\n{\"address\":\"{a}\",\"port\":{p},\"kind\":"
+                   "\"socks4\",\"ms\":*}\r\n]\r\n"},
+        FormatCase{{"AnyKindJsonl"},
+                   "-c any",
+                   B::kHttp,
+                   "jsonl",
+                   "{\"address\":\"{a}\",\"port\":{p},\"kind\":\"http\","
+                   "\"ms\":*}\r\n"},
+        FormatCase{{"AnyKindEmptyCsvNamesTheKind"},
+                   "-c any",
+                   B::kSilent,
+                   "csv",
+                   "address,port,kind,ms\r\n"},
         FormatCase{{"EmptyCsvIsItsHeader"},
                    "-c socks5",
                    B::kHttp,
@@ -329,6 +461,43 @@ TEST_F(CheckToolTest, SummaryCountsEachVerdict) {
           "255, 0 on private addresses, 0 where no proxy can be\n"
           "proxysort: checked: 14 tried, 2 answered; 1 refused, 4 timed out, "
           "6 answered wrongly, 1 asked for a password\n");
+}
+
+// Trying every kind, the summary also counts the kinds found, in the
+// order they are tried.
+TEST_F(CheckToolTest, SummaryCountsTheKindsFound) {
+  std::string list;
+  for (std::size_t i = 0; i < kProxies.size(); ++i) {
+    ASSERT_GE(servers_.add(proxyAddress(i), port_, kProxies[i]), 0);
+    list += entry(proxyAddress(i));
+  }
+  servers_.start();
+  writeFile(work_ / "list.txt", list);
+  EXPECT_EQ(run(checkOptions() + "-v -c any list.txt"), 0) << stderr_;
+  const std::string text = withoutCr(stderr_);
+  EXPECT_NE(text.find("proxysort: checked: 14 tried, 4 answered; 1 refused, "
+                      "4 timed out, 2 answered wrongly, 3 asked for a "
+                      "password\n"
+                      "proxysort: answered as: 2 http, 1 socks5, 1 socks4\n"),
+            std::string::npos)
+      << text;
+}
+
+// The timeout is the proxy's, all its connections told: one that closes
+// each connection late has no time left for its third kind and times out.
+TEST_F(CheckToolTest, AnyKindTimeoutCoversEveryConnection) {
+  const int proxy = servers_.add("127.77.7.1", port_, B::kClosesSlowly);
+  ASSERT_GE(proxy, 0);
+  servers_.start();
+  writeFile(work_ / "list.txt", entry("127.77.7.1"));
+  EXPECT_EQ(run(checkOptions() + "-v -c any list.txt -o -"), 0) << stderr_;
+  EXPECT_EQ(stdout_, "");
+  EXPECT_NE(withoutCr(stderr_).find("proxysort: checked: 1 tried, 0 "
+                                    "answered; 0 refused, 1 timed out"),
+            std::string::npos)
+      << stderr_;
+  servers_.stop();
+  EXPECT_EQ(servers_.connections(proxy), 3);
 }
 
 // A proxy listed three times and once more on a longer port that its group

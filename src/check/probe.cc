@@ -12,6 +12,14 @@ namespace {
 // protocol, a failure included, shows it alive.
 constexpr const char* kNowhere = "invalid";
 
+// A SOCKS5 greeting that a SOCKS4 server can tell from its own request at
+// once: "no authentication" (last) among six methods of private use, which
+// no server chooses, so that it has the 8 bytes and the NUL that such a
+// server reads before it looks at the version; the usual 3 bytes would keep
+// it waiting for the rest until the time allowed runs out.
+constexpr const char kLongSocks5Greeting[] =
+    "\x05\x07\x80\x81\x82\x83\x84\x85\x00";
+
 // Longest status line start judged: "HTTP/1.1 200 ".
 constexpr std::size_t kStatusBytes = 13;
 
@@ -87,14 +95,15 @@ std::string httpOpening(const CheckRules& rules) {
 
 }  // namespace
 
-ProbeScript::ProbeScript(const CheckRules& rules)
-    : kind_(rules.kind), hasUrl_(rules.hasUrl), secure_(rules.url.secure) {
+ProbeScript::ProbeScript(const CheckRules& rules, CheckKind kind)
+    : kind_(kind), hasUrl_(rules.hasUrl), secure_(rules.url.secure) {
   switch (kind_) {
     case CheckKind::kHttp:
       opening_ = httpOpening(rules);
       return;
     case CheckKind::kSocks5:
-      opening_.assign("\x05\x01\x00", 3);  // "no authentication" only
+      opening_ = rules.anyKind ? std::string(kLongSocks5Greeting, 9)
+                               : std::string("\x05\x01\x00", 3);
       if (hasUrl_) connect_ = socks5Connect(rules.url);
       break;
     case CheckKind::kSocks4:
@@ -172,6 +181,7 @@ Probe::Step Probe::judge(std::string_view* next) {
     case Phase::kStatus: {
       const Step step = statusSoFar(held);
       if (step != Step::kAnswered) return step;
+      spoke_ = true;
       // The HTTP proxy's own status: one that wants a password is of no
       // use to someone holding a public list.
       const bool proxys = script_.kind_ == CheckKind::kHttp;
@@ -182,6 +192,7 @@ Probe::Step Probe::judge(std::string_view* next) {
     }
     case Phase::kSocks5Greeting:
       if (!held.empty() && held[0] != '\x05') return Step::kWrong;
+      spoke_ = held.size() > 1;
       // Another method than "no authentication", or none acceptable (FF):
       // the proxy wants a password.
       if (held.size() > 1 && held[1] != '\x00') return Step::kPassword;
@@ -208,6 +219,7 @@ Probe::Step Probe::judge(std::string_view* next) {
       if (held.size() > 1 && (held[1] < '\x5a' || held[1] > '\x5d')) {
         return Step::kWrong;
       }
+      spoke_ = held.size() > 1;
       if (held.size() < 8) return Step::kMore;
       if (!script_.hasUrl_) return Step::kAnswered;
       if (held[1] != '\x5a') return Step::kWrong;

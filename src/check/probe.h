@@ -8,10 +8,11 @@
 
 namespace proxysort {
 
-// The requests of one way of trying proxies, made once for every proxy.
+// The requests of one way of trying proxies, made once for every proxy: in
+// `kind`, to reach what `rules` ask (its kind is not looked at).
 class ProbeScript {
  public:
-  explicit ProbeScript(const CheckRules& rules);
+  ProbeScript(const CheckRules& rules, CheckKind kind);
 
   // What a proxy is sent first.
   const std::string& opening() const;
@@ -41,6 +42,10 @@ class Probe {
   // needed are not looked at.
   Step receive(std::string_view bytes, std::string_view* next);
 
+  // Whether the proxy has replied in the kind tried: a kWrong then is its
+  // no, not a sign that it speaks another kind.
+  bool spokeItsKind() const { return spoke_; }
+
  private:
   enum class Phase { kStatus, kSocks5Greeting, kSocks5Reply, kSocks4Reply };
 
@@ -50,6 +55,7 @@ class Probe {
   const ProbeScript& script_;
   Phase phase_;
   std::string held_;  // what the current reply has brought so far
+  bool spoke_ = false;
 };
 
 }  // namespace proxysort

@@ -71,7 +71,7 @@ TEST_P(ProbeTest, JudgesTheReplies) {
   if (rules.hasUrl) {
     ASSERT_TRUE(readCheckUrl(row.url, &rules.url));
   }
-  const ProbeScript script(rules);
+  const ProbeScript script(rules, row.kind);
   EXPECT_EQ(script.opening(), row.opening);
   Probe probe(script);
   for (std::size_t i = 0; i < row.exchanges.size(); ++i) {
@@ -91,8 +91,7 @@ TEST(ProbeScriptTest, AsksForNothingThatExists) {
   for (const CheckKind kind :
        {CheckKind::kHttp, CheckKind::kSocks4, CheckKind::kSocks5}) {
     CheckRules rules;
-    rules.kind = kind;
-    const std::string opening = ProbeScript(rules).opening();
+    const std::string opening = ProbeScript(rules, kind).opening();
     SCOPED_TRACE(std::string(checkKindName(kind)));
     EXPECT_EQ(opening.find("127.0.0.1"), std::string::npos);
     EXPECT_EQ(opening.find(bytes({127, 0, 0, 1})), std::string::npos);
@@ -291,6 +290,117 @@ INSTANTIATE_TEST_SUITE_P(
                   "http://site.test:8000/ok",
                   kSocks4aConnect,
                   {{kSocks4Failed, Step::kWrong}}}),
+    RowName());
+
+// Trying every kind: the SOCKS5 greeting carries the 8 bytes and the NUL
+// that a SOCKS4 server reads before it looks at the version, so that it
+// refuses at once rather than wait for the rest; the server still sees one
+// method it may choose, "no authentication".
+TEST(ProbeScriptTest, AnyKindSocks5GreetingIsWholeForSocks4Servers) {
+  CheckRules rules;
+  rules.anyKind = true;
+  const ProbeScript script(rules, CheckKind::kSocks5);
+  EXPECT_EQ(script.opening(),
+            bytes({5, 7, 0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0}));
+  Probe probe(script);
+  std::string_view next;
+  EXPECT_EQ(probe.receive(kSocks5Yes, &next), Step::kAnswered);
+  EXPECT_EQ(ProbeScript(rules, CheckKind::kHttp).opening(), kNowhereRequest);
+  EXPECT_EQ(ProbeScript(rules, CheckKind::kSocks4).opening(), kSocks4Nowhere);
+}
+
+// Whether a reply shows the kind tried: a no in that kind ends the trying of
+// a proxy, any other reply sends it on to the next kind.
+struct SpokeCase : NamedRow {
+  CheckKind kind;
+  const char* url;  // empty: none
+  std::vector<std::string> replies;
+  Step last;
+  bool spoke;
+};
+
+class SpokeTest : public ::testing::TestWithParam<SpokeCase> {};
+
+TEST_P(SpokeTest, KnowsTheKindFromTheReply) {
+  const SpokeCase& row = GetParam();
+  CheckRules rules;
+  rules.hasUrl = *row.url != '\0';
+  if (rules.hasUrl) {
+    ASSERT_TRUE(readCheckUrl(row.url, &rules.url));
+  }
+  const ProbeScript script(rules, row.kind);
+  Probe probe(script);
+  Step step = Step::kMore;
+  std::string_view next;
+  for (const std::string& reply : row.replies)
+    step = probe.receive(reply, &next);
+  EXPECT_EQ(step, row.last);
+  EXPECT_EQ(probe.spokeItsKind(), row.spoke);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SpokeTest,
+    ::testing::Values(SpokeCase{{"HttpNoToTheUrl"},
+                                CheckKind::kHttp,
+                                "http://site.test:8000/ok",
+                                {"HTTP/1.1 403 Forbidden\r\n"},
+                                Step::kWrong,
+                                true},
+                      SpokeCase{{"HttpGivenSocks5Refusal"},
+                                CheckKind::kHttp,
+                                "",
+                                {bytes({5, 0xff})},
+                                Step::kWrong,
+                                false},
+                      SpokeCase{{"HttpGivenSocks4Refusal"},
+                                CheckKind::kHttp,
+                                "",
+                                {bytes({0, 0x5b, 0, 0, 0, 0, 0, 0})},
+                                Step::kWrong,
+                                false},
+                      SpokeCase{{"HttpHalfAStatusLine"},
+                                CheckKind::kHttp,
+                                "",
+                                {"HTTP/1.1 2"},
+                                Step::kMore,
+                                false},
+                      SpokeCase{
+                          {"Socks5NoToTheUrl"},
+                          CheckKind::kSocks5,
+                          "http://site.test:8000/ok",
+                          {kSocks5Yes, bytes({5, 5, 0, 1, 0, 0, 0, 0, 0, 0})},
+                          Step::kWrong,
+                          true},
+                      SpokeCase{{"Socks5GivenAnHttpStatus"},
+                                CheckKind::kSocks5,
+                                "",
+                                {"HTTP/1.1 400 Bad Request\r\n"},
+                                Step::kWrong,
+                                false},
+                      SpokeCase{{"Socks5GivenSocks4Refusal"},
+                                CheckKind::kSocks5,
+                                "",
+                                {bytes({0, 0x5b, 0, 0, 0, 0, 0, 0})},
+                                Step::kWrong,
+                                false},
+                      SpokeCase{{"Socks4Refusal"},
+                                CheckKind::kSocks4,
+                                "",
+                                {kSocks4Failed},
+                                Step::kAnswered,
+                                true},
+                      SpokeCase{{"Socks4NoToTheUrl"},
+                                CheckKind::kSocks4,
+                                "http://site.test:8000/ok",
+                                {kSocks4Failed},
+                                Step::kWrong,
+                                true},
+                      SpokeCase{{"Socks4GivenSocks5Refusal"},
+                                CheckKind::kSocks4,
+                                "",
+                                {bytes({5, 0xff})},
+                                Step::kWrong,
+                                false}),
     RowName());
 
 }  // namespace

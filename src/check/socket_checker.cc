@@ -40,6 +40,22 @@ bool outOfSockets(const asio::error_code& error) {
          error == std::errc::not_enough_memory;
 }
 
+// The kinds tried in turn: the first whose reply is of its kind decides.
+// HTTP first: a SOCKS server closes at once on a first byte that is not its
+// version, while an HTTP server given SOCKS bytes waits for a line's end.
+// SOCKS5 before SOCKS4, for a server that speaks both is better used so.
+std::vector<CheckKind> kindsInTurn(const CheckRules& rules) {
+  if (!rules.anyKind) return {rules.kind};
+  return {CheckKind::kHttp, CheckKind::kSocks5, CheckKind::kSocks4};
+}
+
+std::vector<ProbeScript> scriptsOf(const CheckRules& rules,
+                                   const std::vector<CheckKind>& kinds) {
+  std::vector<ProbeScript> scripts;
+  for (const CheckKind kind : kinds) scripts.emplace_back(rules, kind);
+  return scripts;
+}
+
 // One proxy being tried. Handlers carry the round they were started in: a
 // slot is used again for the next proxy while the old round's cancelled
 // handlers are still to run, and those must not touch the new one.
@@ -51,7 +67,9 @@ struct Slot {
   std::optional<Probe> probe;
   std::array<char, 512> buffer;
   std::size_t target = 0;
-  std::chrono::steady_clock::time_point started;
+  std::size_t turn = 0;  // the kind being tried: an index of the kinds in turn
+  Clock::time_point started;   // this connection's
+  Clock::time_point deadline;  // the proxy's, all its connections told
   unsigned round = 0;
   bool busy = false;
 };
@@ -62,7 +80,8 @@ class Session {
           std::span<ProxyResult> results, int atOnce,
           const SocketChecker::Report& report)
       : rules_(rules),
-        script_(rules),
+        kinds_(kindsInTurn(rules)),
+        scripts_(scriptsOf(rules, kinds_)),
         targets_(targets),
         results_(results),
         limit_(atOnce),
@@ -134,22 +153,52 @@ class Session {
     ++active_;
     slot.busy = true;
     slot.target = target;
+    slot.turn = 0;
+    slot.deadline = Clock::now() + rules_.timeout;
+    connect(slot);
+    return true;
+  }
+
+  // Connects the slot's open socket to its proxy, to try it in its turn's
+  // kind.
+  void connect(Slot& slot) {
     const unsigned round = ++slot.round;
-    slot.probe.emplace(script_);
+    slot.probe.emplace(scripts_[slot.turn]);
     slot.started = Clock::now();
-    slot.timer.expires_at(slot.started + rules_.timeout);
+    slot.timer.expires_at(slot.deadline);
     slot.timer.async_wait([this, &slot, round](const asio::error_code& e) {
       if (!e && slot.round == round) finish(slot, Verdict::kTimedOut);
     });
-    const tcp::endpoint proxy(asio::ip::address_v4(targets_[target].address),
-                              targets_[target].port);
-    slot.socket.async_connect(proxy,
-                              [this, &slot, round](const asio::error_code& e) {
-                                if (slot.round != round || !slot.busy) return;
-                                if (e) return finish(slot, Verdict::kRefused);
-                                send(slot, round, script_.opening());
-                              });
-    return true;
+    const ProxyTarget& target = targets_[slot.target];
+    const tcp::endpoint proxy(asio::ip::address_v4(target.address),
+                              target.port);
+    slot.socket.async_connect(
+        proxy, [this, &slot, round](const asio::error_code& e) {
+          if (slot.round != round || !slot.busy) return;
+          // Refused: no other kind fares better.
+          if (e) return finish(slot, Verdict::kRefused);
+          send(slot, round, scripts_[slot.turn].opening());
+        });
+  }
+
+  // The proxy closed, or replied in another protocol: it is tried in the
+  // next kind, on a new connection, within the time it has left. These
+  // starts follow replies, so they come no faster than the paced ones did.
+  void wrong(Slot& slot) {
+    if (slot.turn + 1 == scripts_.size() || slot.probe->spokeItsKind()) {
+      return finish(slot, Verdict::kWrong);
+    }
+    ++slot.round;
+    closeSocket(slot);
+    asio::error_code error;
+    slot.socket.open(tcp::v4(), error);
+    if (error) {
+      release(slot);
+      giveBack(slot.target, error);
+      return startWaiting();
+    }
+    ++slot.turn;
+    connect(slot);
   }
 
   // The next kPace lets more connections start, in the free slots.
@@ -189,7 +238,7 @@ class Session {
         slot.socket, asio::buffer(bytes.data(), bytes.size()),
         [this, &slot, round](const asio::error_code& e, std::size_t) {
           if (slot.round != round || !slot.busy) return;
-          if (e) return finish(slot, Verdict::kWrong);
+          if (e) return wrong(slot);
         });
     receive(slot, round);
   }
@@ -200,13 +249,13 @@ class Session {
         [this, &slot, round](const asio::error_code& e, std::size_t size) {
           if (slot.round != round || !slot.busy) return;
           // Closed, reset: it is there, and not a proxy of this kind.
-          if (e) return finish(slot, Verdict::kWrong);
+          if (e) return wrong(slot);
           std::string_view next;
           switch (slot.probe->receive({slot.buffer.data(), size}, &next)) {
             case Probe::Step::kAnswered:
               return finish(slot, Verdict::kAnswered);
             case Probe::Step::kWrong:
-              return finish(slot, Verdict::kWrong);
+              return wrong(slot);
             case Probe::Step::kPassword:
               return finish(slot, Verdict::kPassword);
             case Probe::Step::kMore:
@@ -221,27 +270,38 @@ class Session {
         Clock::now() - slot.started);
     // Whole milliseconds, never above the time allowed.
     const auto ms = std::min(took, rules_.timeout).count();
-    results_[slot.target] = {verdict, static_cast<std::uint32_t>(ms)};
+    results_[slot.target] = {verdict, static_cast<std::uint32_t>(ms),
+                             kinds_[slot.turn]};
     ++tried_;
     answered_ += verdict == Verdict::kAnswered;
-    slot.busy = false;
-    ++slot.round;
-    asio::error_code ignored;
-    slot.timer.cancel();
-    // Reset rather than close politely: no socket waits out TIME_WAIT, so a
-    // long list does not use up the ports there are to connect from.
-    slot.socket.set_option(asio::socket_base::linger(true, 0), ignored);
-    slot.socket.close(ignored);
-    --active_;
+    release(slot);
     // A slot freed may start one proxy, and others idle for want of sockets.
-    free_.push_back(&slot);
     startWaiting();
     if (tried_ == static_cast<int>(targets_.size())) ticker_.cancel();
   }
 
+  // The slot is free for the next proxy.
+  void release(Slot& slot) {
+    slot.busy = false;
+    ++slot.round;
+    slot.timer.cancel();
+    closeSocket(slot);
+    --active_;
+    free_.push_back(&slot);
+  }
+
+  // Reset rather than close politely: no socket waits out TIME_WAIT, so a
+  // long list does not use up the ports there are to connect from.
+  static void closeSocket(Slot& slot) {
+    asio::error_code ignored;
+    slot.socket.set_option(asio::socket_base::linger(true, 0), ignored);
+    slot.socket.close(ignored);
+  }
+
   asio::io_context io_{1};
   const CheckRules& rules_;
-  const ProbeScript script_;
+  const std::vector<CheckKind> kinds_;      // in turn; one unless any kind
+  const std::vector<ProbeScript> scripts_;  // for kinds_, in their order
   std::span<const ProxyTarget> targets_;
   std::span<ProxyResult> results_;
   std::vector<std::unique_ptr<Slot>> slots_;

@@ -23,8 +23,7 @@ bool readListFormat(std::string_view name, ListFormat* format) {
 
 namespace {
 
-LineShape shapeOf(ListFormat format, std::string_view scheme, bool timed) {
-  const char* const jsonTime = timed ? ",\"ms\":" : "";
+LineShape shapeOf(ListFormat format, std::string_view scheme) {
   switch (format) {
     case ListFormat::kPlain:
       break;
@@ -34,26 +33,52 @@ LineShape shapeOf(ListFormat format, std::string_view scheme, bool timed) {
       return {std::string(scheme).append(" "), " ", "", "", ""};
     case ListFormat::kCsv:
       // Digits and dots need no quotes (RFC 4180).
-      return {"", ",", "", timed ? "," : "", ""};
+      return {"", ",", "", "", ""};
     case ListFormat::kJson:
-      return {"{\"address\":\"", "\",\"port\":", "},", jsonTime, "}"};
+      return {"{\"address\":\"", "\",\"port\":", "},", "", "}"};
     case ListFormat::kJsonLines:
-      return {"{\"address\":\"", "\",\"port\":", "}", jsonTime, ""};
+      return {"{\"address\":\"", "\",\"port\":", "}", "", ""};
   }
   return {"", ":", "", "", ""};
 }
 
+// The kind, then the time, go after the port: in front of the time where
+// the line has one, else in front of the tail.
+void addColumns(ListFormat format, std::string_view kind, bool timed,
+                LineShape* shape) {
+  const bool json =
+      format == ListFormat::kJson || format == ListFormat::kJsonLines;
+  if (!json && format != ListFormat::kCsv) return;
+  std::string after;
+  if (!kind.empty()) {
+    after = json ? std::string(",\"kind\":\"").append(kind).append("\"")
+                 : std::string(",").append(kind);
+  }
+  if (timed) {
+    shape->timeLead = after.append(json ? ",\"ms\":" : ",");
+  } else {
+    shape->tail.insert(0, after);
+    shape->lastTail.insert(0, after);
+  }
+}
+
 }  // namespace
 
-LineShape lineShapeOf(ListFormat format, std::string_view scheme, bool timed) {
-  LineShape shape = shapeOf(format, scheme, timed);
+LineShape lineShapeOf(ListFormat format, std::string_view scheme, bool timed,
+                      bool kindColumn) {
+  LineShape shape = shapeOf(format, scheme);
+  addColumns(format, kindColumn ? scheme : "", timed, &shape);
   if (format != ListFormat::kJson) shape.lastTail = shape.tail;
   return shape;
 }
 
-std::string_view headerOf(ListFormat format, bool timed, bool empty) {
+std::string_view headerOf(ListFormat format, bool timed, bool empty,
+                          bool kindColumn) {
   switch (format) {
     case ListFormat::kCsv:
+      if (kindColumn) {
+        return timed ? "address,port,kind,ms\r\n" : "address,port,kind\r\n";
+      }
       return timed ? "address,port,ms\r\n" : "address,port\r\n";
     case ListFormat::kJson:
       return empty ? "[]\r\n" : "[\r\n";

@@ -35,14 +35,16 @@ struct LineShape {
 
 // The line of `format`, where a URL's scheme or a proxychains type is
 // `scheme` ("http"). With `timed`, csv and json lines also carry the time
-// each proxy took to answer; the other formats have no place for it.
+// each proxy took to answer; with `kindColumn`, `scheme` as the proxy's
+// kind, before the time; the other formats have no place for either.
 LineShape lineShapeOf(ListFormat format, std::string_view scheme,
-                      bool timed = false);
+                      bool timed = false, bool kindColumn = false);
 
 // The line that opens a list of `format`, CR LF included; empty for none.
-// A json list that is `empty` is this line alone.
+// A json list that is `empty` is this line alone; a csv header names the
+// columns of lineShapeOf's `timed` and `kindColumn`.
 std::string_view headerOf(ListFormat format, bool timed = false,
-                          bool empty = false);
+                          bool empty = false, bool kindColumn = false);
 
 // The line that closes a list of `format` that is not empty; empty for
 // none.

@@ -120,41 +120,82 @@ bool writeGroup(ByteSink& out, std::span<const AddressRecord> records,
   return true;
 }
 
+namespace {
+
+// A line's suffix with a kind and a time besides: room for the longest,
+// json's `","port":65535,"kind":"socks5","ms":4294967295},` and CR LF.
+constexpr std::size_t kMaxFullSuffix = 96;
+
+// One line formatted alone: `ms`, when given, after shape.timeLead.
+bool writeOneLine(ByteSink& out, const AddressRecord& record,
+                  std::uint16_t port, const std::uint32_t* ms,
+                  const LineShape& shape) {
+  char suffix[kMaxFullSuffix];
+  char* at = suffix;
+  const auto put = [&](std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+  };
+  put(shape.between);
+  at = std::to_chars(at, suffix + sizeof suffix, port).ptr;
+  if (ms != nullptr) {
+    put(shape.timeLead);
+    at = std::to_chars(at, suffix + sizeof suffix, *ms).ptr;
+  }
+  put(shape.tail);
+  put("\r\n");
+  char line[kMaxHead + 4 * 11 + 3 + kMaxFullSuffix];
+  const std::size_t size =
+      formatLine(record, shape.head,
+                 {suffix, static_cast<std::size_t>(at - suffix)}, line);
+  return out.write({line, size});
+}
+
+}  // namespace
+
 // Lists that carry times are those of proxies tried over the network, which
 // takes far longer than any formatting: a line at a time.
 bool writeTimedGroup(ByteSink& out, std::span<const AddressRecord> records,
                      std::span<const std::uint32_t> ms, std::uint16_t port,
                      const LineShape& shape) {
-  char line[kMaxLine + 16];
   for (std::size_t i = 0; i < records.size(); ++i) {
-    char suffix[kMaxSuffix + 16];
-    char* at = suffix;
-    const auto put = [&](std::string_view text) {
-      std::memcpy(at, text.data(), text.size());
-      at += text.size();
-    };
-    put(shape.between);
-    at = std::to_chars(at, suffix + sizeof suffix, port).ptr;
-    put(shape.timeLead);
-    at = std::to_chars(at, suffix + sizeof suffix, ms[i]).ptr;
-    put(shape.tail);
-    put("\r\n");
-    const std::size_t size =
-        formatLine(records[i], shape.head,
-                   {suffix, static_cast<std::size_t>(at - suffix)}, line);
-    if (!out.write({line, size})) return false;
+    if (!writeOneLine(out, records[i], port, &ms[i], shape)) return false;
   }
   return true;
 }
 
 namespace {
 
+// Lines that each say their proxy's kind, in its kind's shape.
+bool writeKindedGroup(ByteSink& out, const GroupLines& group,
+                      const ListShape& shape) {
+  for (std::size_t i = 0; i < group.records.size(); ++i) {
+    const LineShape& line =
+        shape.lines[static_cast<std::size_t>(group.kinds[i])];
+    const bool timed = !group.ms.empty() && !line.timeLead.empty();
+    if (!writeOneLine(out, group.records[i], group.port,
+                      timed ? &group.ms[i] : nullptr, line)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Times go only where the shape has a place for them.
 bool writeLines(ByteSink& out, const GroupLines& group,
-                const LineShape& shape) {
-  return group.ms.empty() || shape.timeLead.empty()
-             ? writeGroup(out, group.records, group.port, shape)
-             : writeTimedGroup(out, group.records, group.ms, group.port, shape);
+                const ListShape& shape) {
+  if (!group.kinds.empty()) return writeKindedGroup(out, group, shape);
+  const LineShape& line = shape.lines[0];
+  return group.ms.empty() || line.timeLead.empty()
+             ? writeGroup(out, group.records, group.port, line)
+             : writeTimedGroup(out, group.records, group.ms, group.port, line);
+}
+
+// `shape` with every line's tail that of the list's last line.
+ListShape lastLineShape(const ListShape& shape) {
+  ListShape last = shape;
+  for (LineShape& line : last.lines) line.tail = line.lastTail;
+  return last;
 }
 
 // A sink that only counts: the size of a list is what writing it takes.
@@ -173,14 +214,15 @@ class CountingSink : public ByteSink {
 }  // namespace
 
 bool writeList(ByteSink& out, std::span<const GroupLines> groups,
-               ListFormat format, const LineShape& shape) {
+               ListFormat format, const ListShape& shape) {
   std::size_t last = groups.size();  // the last group with a line
   for (std::size_t g = 0; g < groups.size(); ++g) {
     if (!groups[g].records.empty()) last = g;
   }
   const bool empty = last == groups.size();
+  const LineShape& first = shape.lines[0];
   const std::string_view header =
-      headerOf(format, !shape.timeLead.empty(), empty);
+      headerOf(format, !first.timeLead.empty(), empty, shape.kindColumn);
   if (!header.empty() && !out.write(header)) return false;
   if (empty) return true;
   for (std::size_t g = 0; g < last; ++g) {
@@ -188,17 +230,20 @@ bool writeList(ByteSink& out, std::span<const GroupLines> groups,
   }
   // The list's last line, alone where its tail differs.
   GroupLines group = groups[last];
-  if (shape.lastTail != shape.tail) {
+  if (first.lastTail != first.tail) {
     const std::size_t rest = group.records.size() - 1;
-    GroupLines lastLine = {
-        group.records.subspan(rest), group.port,
-        group.ms.empty() ? group.ms : group.ms.subspan(rest)};
-    group.records = group.records.first(rest);
-    if (!group.ms.empty()) group.ms = group.ms.first(rest);
-    LineShape lastShape = shape;
-    lastShape.tail = shape.lastTail;
+    const auto tailOf = [rest](auto span) {
+      return span.empty() ? span : span.subspan(rest);
+    };
+    const auto headOf = [rest](auto span) {
+      return span.empty() ? span : span.first(rest);
+    };
+    const GroupLines lastLine = {tailOf(group.records), group.port,
+                                 tailOf(group.ms), tailOf(group.kinds)};
+    group = {headOf(group.records), group.port, headOf(group.ms),
+             headOf(group.kinds)};
     if (!writeLines(out, group, shape) ||
-        !writeLines(out, lastLine, lastShape)) {
+        !writeLines(out, lastLine, lastLineShape(shape))) {
       return false;
     }
   } else if (!writeLines(out, group, shape)) {
@@ -209,7 +254,7 @@ bool writeList(ByteSink& out, std::span<const GroupLines> groups,
 }
 
 std::uint64_t listBytes(std::span<const GroupLines> groups, ListFormat format,
-                        const LineShape& shape) {
+                        const ListShape& shape) {
   CountingSink counter;
   writeList(counter, groups, format, shape);
   return counter.bytes();

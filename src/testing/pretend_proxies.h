@@ -29,6 +29,7 @@ enum class Behaviour {
   kSilent,          // accepts, reads, never replies
   kNeverAccepts,    // its accept queue full: a connection is never made
   kCloses,          // closes as soon as it accepts
+  kClosesSlowly,    // closes 0.4 of the tool's timeout after it accepts
   kSsh,             // greets in another protocol
   kLate,            // replies 200 once the tool's timeout has passed
   kSlow,            // replies 200 half the tool's timeout late
@@ -260,6 +261,9 @@ class PretendProxies {
         }
         return waitForStop();
       case Behaviour::kCloses:
+        return;
+      case Behaviour::kClosesSlowly:
+        std::this_thread::sleep_for(kPretendTimeout * 2 / 5);
         return;
       case Behaviour::kSsh:
         sendAll(fd, "SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n");
