@@ -324,7 +324,15 @@ bool answers(const ProxyTarget& target, std::size_t salt) {
   return (target.address * 31u + target.port + salt) % 3 != 0;
 }
 
-// Answers by answers(), and notes a proxy asked twice.
+// The kind a proxy of the pretend network answers in: one of the three,
+// by its address and port, apart from whether it answers.
+CheckKind kindAt(const ProxyTarget& target, std::size_t salt) {
+  return static_cast<CheckKind>((target.address + target.port * 7u + salt) %
+                                kCheckKinds);
+}
+
+// Answers by answers(), in the kind kindAt() says, and notes a proxy asked
+// twice.
 class PretendNetwork : public ProxyChecker {
  public:
   explicit PretendNetwork(std::size_t salt) : salt_(salt) {}
@@ -336,7 +344,7 @@ class PretendNetwork : public ProxyChecker {
           !asked_.insert({targets[i].address, targets[i].port}).second;
       results[i] = {
           answers(targets[i], salt_) ? Verdict::kAnswered : Verdict::kTimedOut,
-          0};
+          0, kindAt(targets[i], salt_)};
     }
     return true;
   }
@@ -398,6 +406,9 @@ std::string checkTried(std::string_view input, const std::string& plain,
   ListRules rules = choice.rules;
   rules.checker = &network;
   rules.tryPrivate = input.size() % 2 == 0;
+  // Every kind tried, by the input's length: url lines, each with its kind.
+  rules.kindPerLine = input.size() % 3 == 0;
+  if (rules.kindPerLine) rules.format = ListFormat::kUrl;
   std::string expected;
   for (std::size_t start = 0; start < plain.size();) {
     const std::size_t end = plain.find("\r\n", start) + 2;
@@ -406,6 +417,10 @@ std::string checkTried(std::string_view input, const std::string& plain,
     if (targetOfLine(line, &target) &&
         triedAt(target.address, rules.tryPrivate) &&
         answers(target, input.size())) {
+      if (rules.kindPerLine) {
+        expected.append(checkKindName(kindAt(target, input.size())))
+            .append("://");
+      }
       expected.append(plain, start, end - start);
     }
     start = end;
