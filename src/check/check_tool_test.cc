@@ -838,5 +838,34 @@ TEST_F(RealProxyTest, Microsocks) {
                   "-c socks5 --check-url=http://" + web() + "/ok");
 }
 
+// Real servers of two kinds side by side, tried in every kind: each kept
+// with its own, microsocks after it closed on the HTTP request and then
+// chose "no authentication" from the longer greeting.
+TEST_F(RealProxyTest, AnyKindTellsTinyproxyFromMicrosocks) {
+  if (!installed("tinyproxy") || !installed("microsocks")) {
+    GTEST_SKIP() << "tinyproxy or microsocks not installed";
+  }
+  servers_.start();
+  const std::string config = (base_ / "tinyproxy.conf").string();
+  writeFile(config, "Port " + std::to_string(port_) +
+                        "\nListen 127.77.8.1\nTimeout 10\nMaxClients 16\n"
+                        "Allow 127.0.0.0/8\nLogLevel Critical\n");
+  const pid_t http = startProgram({"tinyproxy", "-d", "-c", config});
+  const pid_t socks = startProgram(
+      {"microsocks", "-i", "127.77.8.2", "-p", std::to_string(port_)});
+  ASSERT_TRUE(listening("127.77.8.1"));
+  ASSERT_TRUE(listening("127.77.8.2"));
+  writeFile(work_ / "list.txt", entry("127.77.8.1") + entry("127.77.8.2"));
+  EXPECT_EQ(run(checkOptions() + "-c any -f url --check-url=http://" + web() +
+                "/ok list.txt -o -"),
+            0)
+      << stderr_;
+  const std::string port = std::to_string(port_);
+  EXPECT_EQ(stdout_, "socks5://127.77.8.2:" + port +
+                         "\r\nhttp://127.77.8.1:" + port + "\r\n");
+  stopProgram(http);
+  stopProgram(socks);
+}
+
 }  // namespace
 }  // namespace proxysort
