@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -845,21 +844,40 @@ INSTANTIATE_TEST_SUITE_P(
 // The system calls that decide what a power cut leaves: each file opened,
 // synced or renamed, as "sync NAME" and "rename NAME" in order, NAME the
 // file's path as the run opened it.
+// The first quoted text after `from` in `line`; empty for none.
+std::string quotedAfter(const std::string& line, std::size_t from) {
+  const std::size_t open = line.find('"', from);
+  if (open == std::string::npos) return "";
+  const std::size_t close = line.find('"', open + 1);
+  return close == std::string::npos ? ""
+                                    : line.substr(open + 1, close - open - 1);
+}
+
+// The digits at `from` in `line`.
+std::string digitsAt(const std::string& line, std::size_t from) {
+  const std::size_t end = line.find_first_not_of("0123456789", from);
+  return line.substr(from, end == std::string::npos ? end : end - from);
+}
+
+// (No std::regex: GCC 12 warns inside it under the sanitizers.)
 std::vector<std::string> syncsAndRenames(const std::string& trace) {
-  static const std::regex kOpen(R"re(openat\([^,]*, "([^"]*)".* = (\d+)$)re");
-  static const std::regex kSync(R"re((?:fsync|fdatasync)\((\d+)\))re");
-  static const std::regex kRename(R"re(rename\w*\([^"]*"([^"]*)")re");
   std::map<std::string, std::string> opened;  // descriptor: path
   std::vector<std::string> calls;
   std::istringstream lines(trace);
   for (std::string line; std::getline(lines, line);) {
-    std::smatch m;
-    if (std::regex_search(line, m, kOpen)) {
-      opened[m[2]] = m[1];
-    } else if (std::regex_search(line, m, kSync)) {
-      calls.push_back("sync " + opened[m[1]]);
-    } else if (std::regex_search(line, m, kRename)) {
-      calls.push_back("rename " + std::string(m[1]));
+    const std::size_t result = line.rfind(" = ");
+    if (const std::size_t at = line.find("openat(");
+        at != std::string::npos && result != std::string::npos) {
+      opened[digitsAt(line, result + 3)] = quotedAfter(line, at);
+    } else if (const std::size_t sync = line.find("fsync(");
+               sync != std::string::npos) {
+      calls.push_back("sync " + opened[digitsAt(line, sync + 6)]);
+    } else if (const std::size_t data = line.find("fdatasync(");
+               data != std::string::npos) {
+      calls.push_back("sync " + opened[digitsAt(line, data + 10)]);
+    } else if (const std::size_t rename = line.find("rename");
+               rename != std::string::npos) {
+      calls.push_back("rename " + quotedAfter(line, rename));
     }
   }
   return calls;
