@@ -579,6 +579,12 @@ TEST_F(CheckToolTest, NothingContactedWithoutCheck) {
 
 // Far more at once than files may be open: every live proxy is kept, none
 // counted dead for want of a socket.
+// UBSan checks an object's type by reading its memory through a pipe it
+// opens; with every descriptor taken it reads nothing and reports a false
+// "invalid vptr". Such runs are the native build's.
+constexpr const char* kNeedsSpareDescriptors =
+    "the sanitizers need a spare descriptor of their own";
+
 TEST_F(CheckToolTest, JobsFarAboveTheOpenFileLimit) {
   if (windowsTool()) GTEST_SKIP() << "Windows has no open-file limit";
   constexpr int kLive = 200;
@@ -598,6 +604,7 @@ TEST_F(CheckToolTest, JobsFarAboveTheOpenFileLimit) {
       << stderr_;
   EXPECT_TRUE(stdout_ == expected) << stdout_.size() << " bytes";
   EXPECT_EQ(servers_.totalConnections(), kLive);
+  if (kSanitized) return;  // see kNeedsSpareDescriptors
   // Twenty descriptors inherited from the caller use up the room the run
   // counted on: the system's "Too many open files" means fewer at once.
   EXPECT_EQ(run(checkOptions() + "-c -j 100000 list.txt -o -",
@@ -615,6 +622,7 @@ TEST_F(CheckToolTest, JobsFarAboveTheOpenFileLimit) {
 // fails, and with it the run: the old list stays.
 TEST_F(CheckToolTest, NoSocketAtAllFailsTheRun) {
   if (windowsTool()) GTEST_SKIP() << "Windows has no open-file limit";
+  if (kSanitized) GTEST_SKIP() << kNeedsSpareDescriptors;
   writeFile(work_ / "list.txt", entry("127.77.2.1"));
   writeFile(work_ / "out.txt", "old\r\n");
   EXPECT_EQ(run(checkOptions() + "-c list.txt -o out.txt",

@@ -891,6 +891,7 @@ TEST_F(ToolTest, SyncedBeforeItsRenameAndTheFolderAfter) {
   if (emulated() || windowsTool() || !straced()) {
     GTEST_SKIP() << "strace on the native tool";
   }
+  if (kSanitized) GTEST_SKIP() << "LeakSanitizer cannot run under ptrace";
   writeFile(in(), kInput);
   writeFile(out(), kOld);
   ASSERT_EQ(run("",
