@@ -438,7 +438,7 @@ std::string checkProbes(std::string_view input) {
   for (const CheckKind kind :
        {CheckKind::kHttp, CheckKind::kSocks4, CheckKind::kSocks5}) {
     CheckRules rules;
-    rules.anyKind = input.size() % 3 == 0;
+    if (input.size() % 3 == 0) readCheckKind("any", &rules);
     const ProbeScript script(rules, kind);
     std::string_view next;
     Probe whole(script);

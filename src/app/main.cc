@@ -182,7 +182,7 @@ std::string summaryOf(const Options& options,
           std::to_string(checked.timedOut) + " timed out, " +
           std::to_string(checked.wrong) + " answered wrongly, " +
           std::to_string(checked.password) + " asked for a password\n";
-  if (!options.checkRules.anyKind) return text;
+  if (options.checkRules.kinds.size() == 1) return text;
   // The kinds found, in the order they are tried.
   const auto found = [&](CheckKind kind) {
     return std::to_string(checked.answeredAs[static_cast<int>(kind)]) + " " +

@@ -349,8 +349,8 @@ int readFlags(std::span<const std::string> args, Options* options,
   if (checkingGiven && !options->check) {
     return misuse("--timeout, --jobs and --private are for --check", message);
   }
-  options->rules.scheme = checkKindName(options->checkRules.kind);
-  options->rules.kindPerLine = options->checkRules.anyKind;
+  options->rules.scheme = checkKindName(options->checkRules.kinds.front());
+  options->rules.kindPerLine = options->checkRules.kinds.size() > 1;
   options->inputs.assign(argv.begin() + optind, argv.begin() + argc);
   options->createInput = options->inputs.empty();
   if (options->inputs.empty()) options->inputs.push_back(kDefaultInput);

@@ -22,11 +22,12 @@ inline constexpr int kCheckKinds = 3;
 
 // What became of trying one proxy.
 enum class Verdict : std::uint8_t {
-  kAnswered,  // it did what was asked within the time allowed
-  kRefused,   // the connection was refused or could not be made
-  kTimedOut,  // no connection, or not the whole answer, in time
-  kWrong,     // it closed, or answered in another protocol or with a no
-  kPassword,  // it asked for a password (HTTP 407, SOCKS5 authentication)
+  kAnswered,     // it did what was asked within the time allowed
+  kRefused,      // the connection was refused or could not be made
+  kTimedOut,     // no connection, or not the whole answer, in time
+  kWrong,        // it closed, or answered in another protocol or with a no
+  kPassword,     // it asked for a password (HTTP 407, SOCKS5 authentication)
+  kUnreachable,  // this machine has no route to it: nothing is known of it
 };
 
 // A proxy's verdict, and for one that answered the kind it answered in and

@@ -64,14 +64,13 @@ bool readDottedAddress(std::string_view text,
 
 bool readCheckKind(std::string_view name, CheckRules* rules) {
   if (name == "any") {
-    rules->anyKind = true;
+    rules->kinds = {CheckKind::kHttp, CheckKind::kSocks5, CheckKind::kSocks4};
     return true;
   }
   for (const CheckKind k :
        {CheckKind::kHttp, CheckKind::kSocks4, CheckKind::kSocks5}) {
     if (name == checkKindName(k)) {
-      rules->kind = k;
-      rules->anyKind = false;
+      rules->kinds = {k};
       return true;
     }
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/proxy_checker.h"
 
@@ -29,8 +30,9 @@ inline constexpr std::chrono::milliseconds kDefaultTimeout{5000};
 
 // How proxies are tried.
 struct CheckRules {
-  CheckKind kind = CheckKind::kHttp;
-  bool anyKind = false;  // each proxy tried in every kind until one answers
+  // The kinds each proxy is tried in, side by side, each on a connection of
+  // its own; where several answer, the first here keeps it. Never empty.
+  std::vector<CheckKind> kinds = {CheckKind::kHttp};
   bool hasUrl = false;
   CheckUrl url;
   std::chrono::milliseconds timeout = kDefaultTimeout;  // per proxy, all told
@@ -43,8 +45,9 @@ inline constexpr int kDefaultJobs = 1000;
 inline constexpr int kMaxJobs = 1'000'000;
 inline constexpr int kMaxTimeoutSeconds = 3600;
 
-// Sets rules->kind to the kind named `name`, or rules->anyKind for "any";
-// false, `rules` unchanged, for any other name.
+// Sets rules->kinds to the kind named `name`, or for "any" to every kind
+// in the order that keeps a proxy speaking several in its most useful one:
+// HTTP, SOCKS5, SOCKS4. False, `rules` unchanged, for any other name.
 bool readCheckKind(std::string_view name, CheckRules* rules);
 
 // The name of `kind`, as written in URLs and proxychains lines.

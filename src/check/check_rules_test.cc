@@ -171,22 +171,22 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 TEST(CheckKindTest, ReadsTheKindsAndAnyOnly) {
+  using K = CheckKind;
   CheckRules rules;
   EXPECT_TRUE(readCheckKind("socks5", &rules));
-  EXPECT_EQ(rules.kind, CheckKind::kSocks5);
+  EXPECT_EQ(rules.kinds, std::vector<K>{K::kSocks5});
   EXPECT_TRUE(readCheckKind("socks4", &rules));
-  EXPECT_EQ(rules.kind, CheckKind::kSocks4);
+  EXPECT_EQ(rules.kinds, std::vector<K>{K::kSocks4});
   EXPECT_FALSE(readCheckKind("SOCKS5", &rules));
   EXPECT_FALSE(readCheckKind("https", &rules));
   EXPECT_FALSE(readCheckKind("ANY", &rules));
-  EXPECT_EQ(rules.kind, CheckKind::kSocks4);
-  EXPECT_FALSE(rules.anyKind);
+  EXPECT_EQ(rules.kinds, std::vector<K>{K::kSocks4});
   EXPECT_TRUE(readCheckKind("any", &rules));
-  EXPECT_TRUE(rules.anyKind);
+  EXPECT_EQ(rules.kinds, (std::vector<K>{K::kHttp, K::kSocks5, K::kSocks4}));
   // The last named wins, as with any option given twice.
   EXPECT_TRUE(readCheckKind("http", &rules));
-  EXPECT_FALSE(rules.anyKind);
-  EXPECT_EQ(checkKindName(rules.kind), "http");
+  EXPECT_EQ(rules.kinds, std::vector<K>{K::kHttp});
+  EXPECT_EQ(checkKindName(rules.kinds.front()), "http");
 }
 
 }  // namespace

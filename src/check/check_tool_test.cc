@@ -29,10 +29,12 @@ using B = Behaviour;
 // The behaviours that stand in a list as proxies, in the order they are
 // given addresses 127.77.1.1 and up.
 const std::vector<Behaviour> kProxies = {
-    B::kHttp,           B::kHttpForbids,   B::kSilent,     B::kNeverAccepts,
-    B::kCloses,         B::kSsh,           B::kLate,       B::kTrickles,
-    B::kSocks5,         B::kSocks4,        B::kNoListener, B::kHttpPassword,
-    B::kSocks5Password, B::kSocks5NoMethod};
+    B::kHttp,           B::kHttpForbids,    B::kSilent,
+    B::kNeverAccepts,   B::kCloses,         B::kSsh,
+    B::kLate,           B::kTrickles,       B::kSocks5,
+    B::kSocks4,         B::kNoListener,     B::kHttpPassword,
+    B::kSocks5Password, B::kSocks5NoMethod, B::kSocks4Slow,
+    B::kSocks4ToNul,    B::kSocks5FirstOnly};
 
 constexpr const char* kWebAddress = "127.77.9.9";
 
@@ -110,20 +112,22 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{{"HttpUrl"}, "--check-url=http://{web}/ok", {B::kHttp}},
         KindCase{{"HttpUrlMissing"}, "--check-url=http://{web}/missing", {}},
         KindCase{{"HttpsTunnel"}, "--check-url=https://{web}", {B::kHttp}},
-        KindCase{{"Socks5"}, "-c socks5", {B::kSocks5}},
+        KindCase{{"Socks5"}, "-c socks5", {B::kSocks5, B::kSocks5FirstOnly}},
         KindCase{{"Socks5Url"},
                  "-c socks5 --check-url=http://{web}/ok",
-                 {B::kSocks5}},
+                 {B::kSocks5, B::kSocks5FirstOnly}},
         KindCase{{"Socks5UrlMissing"},
                  "-c socks5 --check-url=http://{web}/missing",
                  {}},
         KindCase{{"Socks5Tunnel"},
                  "-c socks5 --check-url=https://{web}",
-                 {B::kSocks5}},
-        KindCase{{"Socks4"}, "-c socks4", {B::kSocks4}},
+                 {B::kSocks5, B::kSocks5FirstOnly}},
+        KindCase{{"Socks4"},
+                 "-c socks4",
+                 {B::kSocks4, B::kSocks4Slow, B::kSocks4ToNul}},
         KindCase{{"Socks4Url"},
                  "--check=socks4 --check-url=http://{web}/ok",
-                 {B::kSocks4}},
+                 {B::kSocks4, B::kSocks4Slow, B::kSocks4ToNul}},
         KindCase{{"Socks4UrlMissing"},
                  "-c socks4 --check-url=http://{web}/missing",
                  {}},
@@ -148,9 +152,9 @@ class CheckAnyKindTest : public CheckToolTest,
                          public ::testing::WithParamInterface<AnyKindCase> {};
 
 // Every behaviour in one list, tried in every kind: each proxy kept with
-// the kind it answered in, and no more connections than its kind needs: a
-// silent one and a refusing one are tried once, a proxy that says no in its
-// own kind is not tried in another.
+// the kind it answered in, as trying that kind alone keeps it, at a cost of
+// one connection a kind once it takes the first, and none more where it
+// never does.
 TEST_P(CheckAnyKindTest, KeepsEachProxyWithItsKind) {
   const AnyKindCase& row = GetParam();
   std::string list;
@@ -191,11 +195,11 @@ TEST_P(CheckAnyKindTest, KeepsEachProxyWithItsKind) {
 std::map<Behaviour, AnyKindProxy> anyKindProxies(
     std::map<Behaviour, AnyKindProxy> differing) {
   std::map<Behaviour, AnyKindProxy> proxies = {
-      {B::kSilent, {"", 1}},         {B::kNeverAccepts, {"", 0}},
+      {B::kSilent, {"", 3}},         {B::kNeverAccepts, {"", 0}},
       {B::kCloses, {"", 3}},         {B::kSsh, {"", 3}},
-      {B::kLate, {"", 1}},           {B::kTrickles, {"", 1}},
-      {B::kNoListener, {"", 0}},     {B::kHttpPassword, {"", 1}},
-      {B::kSocks5Password, {"", 2}}, {B::kSocks5NoMethod, {"", 2}}};
+      {B::kLate, {"", 3}},           {B::kTrickles, {"", 3}},
+      {B::kNoListener, {"", 0}},     {B::kHttpPassword, {"", 3}},
+      {B::kSocks5Password, {"", 3}}, {B::kSocks5NoMethod, {"", 3}}};
   for (const auto& [behaviour, proxy] : differing) proxies[behaviour] = proxy;
   return proxies;
 }
@@ -205,28 +209,40 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AnyKindCase{{"WithoutUrl"},
                     "-c any",
-                    anyKindProxies({{B::kHttp, {"http", 1}},
-                                    {B::kHttpForbids, {"http", 1}},
-                                    {B::kSocks5, {"socks5", 2}},
-                                    {B::kSocks4, {"socks4", 3}}})},
+                    anyKindProxies({{B::kHttp, {"http", 3}},
+                                    {B::kHttpForbids, {"http", 3}},
+                                    {B::kSocks5, {"socks5", 3}},
+                                    {B::kSocks4, {"socks4", 3}},
+                                    {B::kSocks4Slow, {"socks4", 3}},
+                                    {B::kSocks4ToNul, {"socks4", 3}},
+                                    {B::kSocks5FirstOnly, {"socks5", 3}}})},
         AnyKindCase{{"HttpUrl"},
                     "--check=any --check-url=http://{web}/ok",
-                    anyKindProxies({{B::kHttp, {"http", 1}},
-                                    {B::kHttpForbids, {"", 1}},
-                                    {B::kSocks5, {"socks5", 2}},
-                                    {B::kSocks4, {"socks4", 3}}})},
+                    anyKindProxies({{B::kHttp, {"http", 3}},
+                                    {B::kHttpForbids, {"", 3}},
+                                    {B::kSocks5, {"socks5", 3}},
+                                    {B::kSocks4, {"socks4", 3}},
+                                    {B::kSocks4Slow, {"socks4", 3}},
+                                    {B::kSocks4ToNul, {"socks4", 3}},
+                                    {B::kSocks5FirstOnly, {"socks5", 3}}})},
         AnyKindCase{{"HttpUrlMissing"},
                     "-c any --check-url=http://{web}/missing",
-                    anyKindProxies({{B::kHttp, {"", 1}},
-                                    {B::kHttpForbids, {"", 1}},
-                                    {B::kSocks5, {"", 2}},
-                                    {B::kSocks4, {"", 3}}})},
+                    anyKindProxies({{B::kHttp, {"", 3}},
+                                    {B::kHttpForbids, {"", 3}},
+                                    {B::kSocks5, {"", 3}},
+                                    {B::kSocks4, {"", 3}},
+                                    {B::kSocks4Slow, {"", 3}},
+                                    {B::kSocks4ToNul, {"", 3}},
+                                    {B::kSocks5FirstOnly, {"", 3}}})},
         AnyKindCase{{"HttpsTunnel"},
                     "--check-url=https://{web} -c any",
-                    anyKindProxies({{B::kHttp, {"http", 1}},
-                                    {B::kHttpForbids, {"", 1}},
-                                    {B::kSocks5, {"socks5", 2}},
-                                    {B::kSocks4, {"socks4", 3}}})}),
+                    anyKindProxies({{B::kHttp, {"http", 3}},
+                                    {B::kHttpForbids, {"", 3}},
+                                    {B::kSocks5, {"socks5", 3}},
+                                    {B::kSocks4, {"socks4", 3}},
+                                    {B::kSocks4Slow, {"socks4", 3}},
+                                    {B::kSocks4ToNul, {"socks4", 3}},
+                                    {B::kSocks5FirstOnly, {"socks5", 3}}})}),
     RowName());
 
 struct FormatCase : NamedRow {
@@ -452,15 +468,15 @@ TEST_F(CheckToolTest, SummaryCountsEachVerdict) {
   const std::string port = std::to_string(port_);
   EXPECT_EQ(
       withoutCr(stderr_),
-      "proxysort: list.txt: 14 entries read\n"
+      "proxysort: list.txt: 17 entries read\n"
       "proxysort: written: 2 on " +
           port +
           "\n"
           "proxysort: dropped: 0 not an address, 0 on another port, 0 with "
-          "an unreadable address, 12 not answering, 0 with a field above "
+          "an unreadable address, 15 not answering, 0 with a field above "
           "255, 0 on private addresses, 0 where no proxy can be\n"
-          "proxysort: checked: 14 tried, 2 answered; 1 refused, 4 timed out, "
-          "6 answered wrongly, 1 asked for a password\n");
+          "proxysort: checked: 17 tried, 2 answered; 1 refused, 5 timed out, "
+          "8 answered wrongly, 1 asked for a password\n");
 }
 
 // Trying every kind, the summary also counts the kinds found, in the
@@ -475,17 +491,17 @@ TEST_F(CheckToolTest, SummaryCountsTheKindsFound) {
   writeFile(work_ / "list.txt", list);
   EXPECT_EQ(run(checkOptions() + "-v -c any list.txt"), 0) << stderr_;
   const std::string text = withoutCr(stderr_);
-  EXPECT_NE(text.find("proxysort: checked: 14 tried, 4 answered; 1 refused, "
+  EXPECT_NE(text.find("proxysort: checked: 17 tried, 7 answered; 1 refused, "
                       "4 timed out, 2 answered wrongly, 3 asked for a "
                       "password\n"
-                      "proxysort: answered as: 2 http, 1 socks5, 1 socks4\n"),
+                      "proxysort: answered as: 2 http, 2 socks5, 3 socks4\n"),
             std::string::npos)
       << text;
 }
 
-// The timeout is the proxy's, all its connections told: one that closes
-// each connection late has no time left for its third kind and times out.
-TEST_F(CheckToolTest, AnyKindTimeoutCoversEveryConnection) {
+// Each kind's connection has the whole timeout from its own start: one
+// that closes each connection late is there, and answered wrongly.
+TEST_F(CheckToolTest, AnyKindGivesEachConnectionTheWholeTimeout) {
   const int proxy = servers_.add("127.77.7.1", port_, B::kClosesSlowly);
   ASSERT_GE(proxy, 0);
   servers_.start();
@@ -493,7 +509,8 @@ TEST_F(CheckToolTest, AnyKindTimeoutCoversEveryConnection) {
   EXPECT_EQ(run(checkOptions() + "-v -c any list.txt -o -"), 0) << stderr_;
   EXPECT_EQ(stdout_, "");
   EXPECT_NE(withoutCr(stderr_).find("proxysort: checked: 1 tried, 0 "
-                                    "answered; 0 refused, 1 timed out"),
+                                    "answered; 0 refused, 0 timed out, 1 "
+                                    "answered wrongly"),
             std::string::npos)
       << stderr_;
   servers_.stop();

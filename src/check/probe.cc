@@ -10,15 +10,7 @@ namespace {
 // resolve (RFC 6761), so that a proxy is asked to reach nothing that
 // exists, neither another host nor its own services; any reply of its
 // protocol, a failure included, shows it alive.
-constexpr const char* kNowhere = "invalid";
-
-// A SOCKS5 greeting that a SOCKS4 server can tell from its own request at
-// once: "no authentication" (last) among six methods of private use, which
-// no server chooses, so that it has the 8 bytes and the NUL that such a
-// server reads before it looks at the version; the usual 3 bytes would keep
-// it waiting for the rest until the time allowed runs out.
-constexpr const char kLongSocks5Greeting[] =
-    "\x05\x07\x80\x81\x82\x83\x84\x85\x00";
+constexpr const char* kReservedName = "invalid";
 
 // Longest status line start judged: "HTTP/1.1 200 ".
 constexpr std::size_t kStatusBytes = 13;
@@ -72,16 +64,16 @@ std::string socks4Connect(const CheckUrl& url) {
   return text.append(1, '\0');
 }
 
-CheckUrl nowhere() {
+CheckUrl reservedName() {
   CheckUrl url;
-  url.host = kNowhere;
+  url.host = kReservedName;
   return url;
 }
 
 std::string httpOpening(const CheckRules& rules) {
   if (!rules.hasUrl) {
-    return request("GET", std::string("http://") + kNowhere + "/", kNowhere,
-                   true);
+    return request("GET", std::string("http://") + kReservedName + "/",
+                   kReservedName, true);
   }
   const CheckUrl& url = rules.url;
   if (url.secure) {
@@ -102,12 +94,13 @@ ProbeScript::ProbeScript(const CheckRules& rules, CheckKind kind)
       opening_ = httpOpening(rules);
       return;
     case CheckKind::kSocks5:
-      opening_ = rules.anyKind ? std::string(kLongSocks5Greeting, 9)
-                               : std::string("\x05\x01\x00", 3);
+      // One method, "no authentication": a server that looks only at the
+      // first method offered still finds it.
+      opening_ = std::string("\x05\x01\x00", 3);
       if (hasUrl_) connect_ = socks5Connect(rules.url);
       break;
     case CheckKind::kSocks4:
-      opening_ = socks4Connect(hasUrl_ ? rules.url : nowhere());
+      opening_ = socks4Connect(hasUrl_ ? rules.url : reservedName());
       break;
   }
   if (hasUrl_ && !secure_) {

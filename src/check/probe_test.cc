@@ -66,7 +66,7 @@ class ProbeTest : public ::testing::TestWithParam<ProbeCase> {};
 TEST_P(ProbeTest, JudgesTheReplies) {
   const ProbeCase& row = GetParam();
   CheckRules rules;
-  rules.kind = row.kind;
+  rules.kinds = {row.kind};
   rules.hasUrl = *row.url != '\0';
   if (rules.hasUrl) {
     ASSERT_TRUE(readCheckUrl(row.url, &rules.url));
@@ -292,16 +292,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {{kSocks4Failed, Step::kWrong}}}),
     RowName());
 
-// Trying every kind: the SOCKS5 greeting carries the 8 bytes and the NUL
-// that a SOCKS4 server reads before it looks at the version, so that it
-// refuses at once rather than wait for the rest; the server still sees one
-// method it may choose, "no authentication".
-TEST(ProbeScriptTest, AnyKindSocks5GreetingIsWholeForSocks4Servers) {
+// Trying every kind, each kind has a connection of its own: the SOCKS5
+// greeting is the plain one, whose one method, "no authentication", a
+// server that reads only the first method offered still finds.
+TEST(ProbeScriptTest, EveryKindSendsEachItsPlainOpening) {
   CheckRules rules;
-  rules.anyKind = true;
+  ASSERT_TRUE(readCheckKind("any", &rules));
   const ProbeScript script(rules, CheckKind::kSocks5);
-  EXPECT_EQ(script.opening(),
-            bytes({5, 7, 0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0}));
+  EXPECT_EQ(script.opening(), bytes({5, 1, 0}));
   Probe probe(script);
   std::string_view next;
   EXPECT_EQ(probe.receive(kSocks5Yes, &next), Step::kAnswered);

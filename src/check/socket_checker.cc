@@ -40,38 +40,66 @@ bool outOfSockets(const asio::error_code& error) {
          error == std::errc::not_enough_memory;
 }
 
-// The kinds tried in turn: the first whose reply is of its kind decides.
-// HTTP first: a SOCKS server closes at once on a first byte that is not its
-// version, while an HTTP server given SOCKS bytes waits for a line's end.
-// SOCKS5 before SOCKS4, for a server that speaks both is better used so.
-std::vector<CheckKind> kindsInTurn(const CheckRules& rules) {
-  if (!rules.anyKind) return {rules.kind};
-  return {CheckKind::kHttp, CheckKind::kSocks5, CheckKind::kSocks4};
-}
-
-std::vector<ProbeScript> scriptsOf(const CheckRules& rules,
-                                   const std::vector<CheckKind>& kinds) {
+std::vector<ProbeScript> scriptsOf(const CheckRules& rules) {
   std::vector<ProbeScript> scripts;
-  for (const CheckKind kind : kinds) scripts.emplace_back(rules, kind);
+  for (const CheckKind kind : rules.kinds) scripts.emplace_back(rules, kind);
   return scripts;
 }
 
-// One proxy being tried. Handlers carry the round they were started in: a
-// slot is used again for the next proxy while the old round's cancelled
-// handlers are still to run, and those must not touch the new one.
-struct Slot {
-  explicit Slot(asio::io_context& io) : socket(io), timer(io) {}
+// What became of one connection, in one kind.
+enum class Outcome {
+  kWaiting,  // not started yet
+  kRunning,
+  kAnswered,  // the three that show the kind: the first of them decides
+  kPassword,
+  kRefusedInKind,  // a no in its own kind
+  kWrong,          // closed, or spoke another protocol
+  kTimedOut,
+  kRefused,      // the connection was refused
+  kUnreachable,  // no route to the proxy from here
+  kNotTried,     // the first connection never got through
+};
+
+bool showsTheKind(Outcome outcome) {
+  return outcome == Outcome::kAnswered || outcome == Outcome::kPassword ||
+         outcome == Outcome::kRefusedInKind;
+}
+
+// One connection to a proxy, to try it in one kind. Handlers carry the
+// round they were started in: a connection is used again while the old
+// round's cancelled handlers are still to run, and those must not touch it.
+struct Link {
+  explicit Link(asio::io_context& io) : socket(io), timer(io) {}
 
   tcp::socket socket;
   asio::steady_timer timer;
   std::optional<Probe> probe;
   std::array<char, 512> buffer;
-  std::size_t target = 0;
-  std::size_t turn = 0;  // the kind being tried: an index of the kinds in turn
-  Clock::time_point started;   // this connection's
-  Clock::time_point deadline;  // the proxy's, all its connections told
+  Clock::time_point started;
+  Outcome outcome = Outcome::kWaiting;
+  std::uint32_t ms = 0;  // the connection's time, once it ended
   unsigned round = 0;
+  bool connected = false;
+};
+
+// One proxy being tried: a connection for each kind, the first made alone
+// (a refused or silent address costs one), the others once it connects.
+struct Slot {
+  Slot(asio::io_context& io, std::size_t kinds) {
+    for (std::size_t k = 0; k < kinds; ++k) links.emplace_back(io);
+  }
+
+  std::deque<Link> links;  // by kind, in the order of CheckRules::kinds
+  std::size_t target = 0;
+  unsigned generation = 0;  // which proxy: follow-ups of an old one are void
   bool busy = false;
+};
+
+// A connection that waits for the pace to start.
+struct FollowUp {
+  Slot* slot;
+  unsigned generation;
+  std::size_t link;
 };
 
 class Session {
@@ -80,16 +108,16 @@ class Session {
           std::span<ProxyResult> results, int atOnce,
           const SocketChecker::Report& report)
       : rules_(rules),
-        kinds_(kindsInTurn(rules)),
-        scripts_(scriptsOf(rules, kinds_)),
+        scripts_(scriptsOf(rules)),
         targets_(targets),
         results_(results),
         limit_(atOnce),
         report_(report),
         ticker_(io_),
         pacer_(io_) {
-    for (int i = 0; i < atOnce; ++i)
-      slots_.push_back(std::make_unique<Slot>(io_));
+    for (int i = 0; i < atOnce; ++i) {
+      slots_.push_back(std::make_unique<Slot>(io_, scripts_.size()));
+    }
     for (auto slot = slots_.rbegin(); slot != slots_.rend(); ++slot) {
       free_.push_back(slot->get());
     }
@@ -126,10 +154,31 @@ class Session {
     });
   }
 
+  // Every connection start counts toward the pace, a follow-up one too;
+  // false, the pace set to renew, when none may start now.
+  bool mayStart() {
+    if (startsLeft_ > 0) {
+      --startsLeft_;
+      return true;
+    }
+    paceOn();
+    return false;
+  }
+
   // Starts proxies in free slots while any are left and may start. The
   // free slots are a stack: a finished proxy's slot is found at once,
-  // whatever the number of slots.
+  // whatever the number of slots. Follow-up connections of proxies already
+  // being tried go first: their first connection's time is running.
   void startWaiting() {
+    while (!followUps_.empty() && startsLeft_ > 0) {
+      const FollowUp next = followUps_.front();
+      followUps_.pop_front();
+      if (next.slot->busy && next.slot->generation == next.generation) {
+        --startsLeft_;
+        startLink(*next.slot, next.link);
+      }
+    }
+    if (!followUps_.empty()) return paceOn();
     while (!free_.empty() && startNext(*free_.back())) free_.pop_back();
   }
 
@@ -137,15 +186,11 @@ class Session {
   // none may start now.
   bool startNext(Slot& slot) {
     if (waiting_.empty() && next_ == targets_.size()) return false;
-    if (active_ >= limit_) return false;
-    if (startsLeft_ == 0) {
-      paceOn();
-      return false;
-    }
-    --startsLeft_;
+    if (active_ >= limit_ || !mayStart()) return false;
     const std::size_t target = takeWaiting();
+    Link& first = slot.links.front();
     asio::error_code error;
-    slot.socket.open(tcp::v4(), error);
+    first.socket.open(tcp::v4(), error);
     if (error) {
       giveBack(target, error);
       return false;
@@ -153,52 +198,66 @@ class Session {
     ++active_;
     slot.busy = true;
     slot.target = target;
-    slot.turn = 0;
-    slot.deadline = Clock::now() + rules_.timeout;
-    connect(slot);
+    for (Link& link : slot.links) link.outcome = Outcome::kWaiting;
+    connect(slot, 0);
     return true;
   }
 
-  // Connects the slot's open socket to its proxy, to try it in its turn's
-  // kind.
-  void connect(Slot& slot) {
-    const unsigned round = ++slot.round;
-    slot.probe.emplace(scripts_[slot.turn]);
-    slot.started = Clock::now();
-    slot.timer.expires_at(slot.deadline);
-    slot.timer.async_wait([this, &slot, round](const asio::error_code& e) {
-      if (!e && slot.round == round) finish(slot, Verdict::kTimedOut);
+  // Opens a follow-up connection and starts it; where the system has no
+  // socket to spare, the proxy waits to be tried again, whole.
+  void startLink(Slot& slot, std::size_t k) {
+    asio::error_code error;
+    slot.links[k].socket.open(tcp::v4(), error);
+    if (!error) return connect(slot, k);
+    const std::size_t target = slot.target;
+    release(slot);
+    giveBack(target, error);
+  }
+
+  // Connects the link's open socket to its proxy, to try it in its kind,
+  // with the whole time allowed from now.
+  void connect(Slot& slot, std::size_t k) {
+    Link& link = slot.links[k];
+    const unsigned round = ++link.round;
+    link.outcome = Outcome::kRunning;
+    link.connected = false;
+    link.probe.emplace(scripts_[k]);
+    link.started = Clock::now();
+    link.timer.expires_at(link.started + rules_.timeout);
+    link.timer.async_wait([this, &slot, k, round](const asio::error_code& e) {
+      if (!e && slot.links[k].round == round) {
+        end(slot, k, Outcome::kTimedOut);
+      }
     });
     const ProxyTarget& target = targets_[slot.target];
     const tcp::endpoint proxy(asio::ip::address_v4(target.address),
                               target.port);
-    slot.socket.async_connect(
-        proxy, [this, &slot, round](const asio::error_code& e) {
-          if (slot.round != round || !slot.busy) return;
-          // Refused: no other kind fares better.
-          if (e) return finish(slot, Verdict::kRefused);
-          send(slot, round, scripts_[slot.turn].opening());
+    link.socket.async_connect(
+        proxy, [this, &slot, k, round](const asio::error_code& e) {
+          if (slot.links[k].round != round) return;
+          if (e == asio::error::network_unreachable) {
+            return end(slot, k, Outcome::kUnreachable);
+          }
+          if (e) return end(slot, k, Outcome::kRefused);
+          slot.links[k].connected = true;
+          if (k == 0) followUp(slot);
+          // No socket for a follow-up: the proxy was given back.
+          if (slot.links[k].round != round) return;
+          send(slot, k, round, scripts_[k].opening());
         });
   }
 
-  // The proxy closed, or replied in another protocol: it is tried in the
-  // next kind, on a new connection, within the time it has left. These
-  // starts follow replies, so they come no faster than the paced ones did.
-  void wrong(Slot& slot) {
-    if (slot.turn + 1 == scripts_.size() || slot.probe->spokeItsKind()) {
-      return finish(slot, Verdict::kWrong);
+  // The proxy took its first connection: every other kind gets its own,
+  // as the pace allows.
+  void followUp(Slot& slot) {
+    for (std::size_t k = 1; k < slot.links.size(); ++k) {
+      if (!followUps_.empty() || !mayStart()) {
+        followUps_.push_back({&slot, slot.generation, k});
+        continue;
+      }
+      startLink(slot, k);
+      if (!slot.busy) return;
     }
-    ++slot.round;
-    closeSocket(slot);
-    asio::error_code error;
-    slot.socket.open(tcp::v4(), error);
-    if (error) {
-      release(slot);
-      giveBack(slot.target, error);
-      return startWaiting();
-    }
-    ++slot.turn;
-    connect(slot);
   }
 
   // The next kPace lets more connections start, in the free slots.
@@ -233,45 +292,116 @@ class Session {
     limit_ = active_;
   }
 
-  void send(Slot& slot, unsigned round, std::string_view bytes) {
+  void send(Slot& slot, std::size_t k, unsigned round, std::string_view bytes) {
     asio::async_write(
-        slot.socket, asio::buffer(bytes.data(), bytes.size()),
-        [this, &slot, round](const asio::error_code& e, std::size_t) {
-          if (slot.round != round || !slot.busy) return;
-          if (e) return wrong(slot);
+        slot.links[k].socket, asio::buffer(bytes.data(), bytes.size()),
+        [this, &slot, k, round](const asio::error_code& e, std::size_t) {
+          if (slot.links[k].round != round) return;
+          if (e) return end(slot, k, Outcome::kWrong);
         });
-    receive(slot, round);
+    receive(slot, k, round);
   }
 
-  void receive(Slot& slot, unsigned round) {
-    slot.socket.async_read_some(
-        asio::buffer(slot.buffer),
-        [this, &slot, round](const asio::error_code& e, std::size_t size) {
-          if (slot.round != round || !slot.busy) return;
+  void receive(Slot& slot, std::size_t k, unsigned round) {
+    Link& link = slot.links[k];
+    link.socket.async_read_some(
+        asio::buffer(link.buffer),
+        [this, &slot, k, round](const asio::error_code& e, std::size_t size) {
+          Link& link = slot.links[k];
+          if (link.round != round) return;
           // Closed, reset: it is there, and not a proxy of this kind.
-          if (e) return wrong(slot);
+          if (e) return end(slot, k, Outcome::kWrong);
           std::string_view next;
-          switch (slot.probe->receive({slot.buffer.data(), size}, &next)) {
+          switch (link.probe->receive({link.buffer.data(), size}, &next)) {
             case Probe::Step::kAnswered:
-              return finish(slot, Verdict::kAnswered);
+              return end(slot, k, Outcome::kAnswered);
             case Probe::Step::kWrong:
-              return wrong(slot);
+              return end(slot, k,
+                         link.probe->spokeItsKind() ? Outcome::kRefusedInKind
+                                                    : Outcome::kWrong);
             case Probe::Step::kPassword:
-              return finish(slot, Verdict::kPassword);
+              return end(slot, k, Outcome::kPassword);
             case Probe::Step::kMore:
-              if (next.empty()) return receive(slot, round);
-              return send(slot, round, next);
+              if (next.empty()) return receive(slot, k, round);
+              return send(slot, k, round, next);
           }
         });
   }
 
-  void finish(Slot& slot, Verdict verdict) {
+  // One connection has its outcome; the proxy's verdict may follow.
+  void end(Slot& slot, std::size_t k, Outcome outcome) {
+    Link& link = slot.links[k];
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-        Clock::now() - slot.started);
+        Clock::now() - link.started);
     // Whole milliseconds, never above the time allowed.
-    const auto ms = std::min(took, rules_.timeout).count();
-    results_[slot.target] = {verdict, static_cast<std::uint32_t>(ms),
-                             kinds_[slot.turn]};
+    link.ms =
+        static_cast<std::uint32_t>(std::min(took, rules_.timeout).count());
+    link.outcome = outcome;
+    closeLink(link);
+    // A first connection that never got through leaves nothing to try.
+    if (k == 0 && !link.connected) {
+      for (std::size_t j = 1; j < slot.links.size(); ++j) {
+        slot.links[j].outcome = Outcome::kNotTried;
+      }
+    }
+    decide(slot);
+  }
+
+  // The proxy's verdict, once known: the first kind, in order, that showed
+  // itself decides, when every kind before it has ended without; where none
+  // did, a connection that was answered wrongly outweighs a timeout, and
+  // that a refusal.
+  void decide(Slot& slot) {
+    for (std::size_t k = 0; k < slot.links.size(); ++k) {
+      const Link& link = slot.links[k];
+      if (link.outcome == Outcome::kWaiting ||
+          link.outcome == Outcome::kRunning) {
+        return;
+      }
+      if (showsTheKind(link.outcome)) return finish(slot, k);
+    }
+    std::size_t worst = 0;
+    for (std::size_t k = 1; k < slot.links.size(); ++k) {
+      if (rank(slot.links[k].outcome) < rank(slot.links[worst].outcome)) {
+        worst = k;
+      }
+    }
+    finish(slot, worst);
+  }
+
+  static int rank(Outcome outcome) {
+    switch (outcome) {
+      case Outcome::kWrong:
+        return 0;
+      case Outcome::kTimedOut:
+        return 1;
+      default:
+        return outcome == Outcome::kNotTried ? 3 : 2;
+    }
+  }
+
+  static Verdict verdictOf(Outcome outcome) {
+    switch (outcome) {
+      case Outcome::kAnswered:
+        return Verdict::kAnswered;
+      case Outcome::kPassword:
+        return Verdict::kPassword;
+      case Outcome::kTimedOut:
+        return Verdict::kTimedOut;
+      case Outcome::kRefused:
+        return Verdict::kRefused;
+      case Outcome::kUnreachable:
+        return Verdict::kUnreachable;
+      default:
+        return Verdict::kWrong;
+    }
+  }
+
+  // The proxy's verdict is the outcome of its connection in kind `k`.
+  void finish(Slot& slot, std::size_t k) {
+    const Link& link = slot.links[k];
+    const Verdict verdict = verdictOf(link.outcome);
+    results_[slot.target] = {verdict, link.ms, rules_.kinds[k]};
     ++tried_;
     answered_ += verdict == Verdict::kAnswered;
     release(slot);
@@ -283,30 +413,32 @@ class Session {
   // The slot is free for the next proxy.
   void release(Slot& slot) {
     slot.busy = false;
-    ++slot.round;
-    slot.timer.cancel();
-    closeSocket(slot);
+    ++slot.generation;
+    for (Link& link : slot.links) closeLink(link);
     --active_;
     free_.push_back(&slot);
   }
 
   // Reset rather than close politely: no socket waits out TIME_WAIT, so a
   // long list does not use up the ports there are to connect from.
-  static void closeSocket(Slot& slot) {
+  static void closeLink(Link& link) {
+    ++link.round;
+    link.timer.cancel();
+    if (!link.socket.is_open()) return;
     asio::error_code ignored;
-    slot.socket.set_option(asio::socket_base::linger(true, 0), ignored);
-    slot.socket.close(ignored);
+    link.socket.set_option(asio::socket_base::linger(true, 0), ignored);
+    link.socket.close(ignored);
   }
 
   asio::io_context io_{1};
   const CheckRules& rules_;
-  const std::vector<CheckKind> kinds_;      // in turn; one unless any kind
-  const std::vector<ProbeScript> scripts_;  // for kinds_, in their order
+  const std::vector<ProbeScript> scripts_;  // for rules_.kinds, in order
   std::span<const ProxyTarget> targets_;
   std::span<ProxyResult> results_;
   std::vector<std::unique_ptr<Slot>> slots_;
   std::vector<Slot*> free_;          // the slots with no proxy, to use next
   std::deque<std::size_t> waiting_;  // given back for want of sockets
+  std::deque<FollowUp> followUps_;   // connections waiting for the pace
   std::size_t next_ = 0;             // the first never started
   int active_ = 0;
   int limit_;
@@ -323,18 +455,32 @@ class Session {
 
 }  // namespace
 
+// Where no proxy at all could be reached for want of a route from here, the
+// trying says nothing of the proxies: it failed.
+bool SocketChecker::reachedAny(std::span<const ProxyResult> results) {
+  for (const ProxyResult& result : results) {
+    if (result.verdict != Verdict::kUnreachable) return true;
+  }
+  status_ = Status::failure(
+      "trying the proxies",
+      asio::error_code(asio::error::network_unreachable).message());
+  return false;
+}
+
 bool SocketChecker::check(std::span<const ProxyTarget> targets,
                           std::span<ProxyResult> results) {
   if (targets.empty()) return true;
-  // Room for the run's own files besides the sockets.
+  // Room for the run's own files besides the sockets, a socket for each
+  // kind a proxy is tried in.
   constexpr int kOwnFiles = 16;
-  const int room = std::max(1, openFiles_ - kOwnFiles);
+  const int kinds = static_cast<int>(rules_.kinds.size());
+  const int room = std::max(1, (openFiles_ - kOwnFiles) / kinds);
   const int atOnce = static_cast<int>(std::min<std::size_t>(
       targets.size(), static_cast<std::size_t>(std::min(rules_.jobs, room))));
   asio::error_code failure;
   try {
     Session session(rules_, targets, results, atOnce, report_);
-    if (session.run(&failure)) return true;
+    if (session.run(&failure)) return reachedAny(results);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::system_error& error) {

@@ -23,7 +23,8 @@ struct CheckProgress {
 // Tries proxies over TCP as `rules` say: non-blocking sockets on one thread,
 // up to rules.jobs at once and never more than `openFiles` sockets. Where the
 // system runs out of sockets anyway, it tries fewer at once instead of
-// counting a proxy as dead.
+// counting a proxy as dead. check() fails when no proxy could be reached
+// for want of a route from this machine: that is an outage, not a verdict.
 class SocketChecker : public ProxyChecker {
  public:
   using Report = std::function<void(const CheckProgress&)>;
@@ -42,6 +43,8 @@ class SocketChecker : public ProxyChecker {
  private:
   const CheckRules& rules_;
   int openFiles_;
+  bool reachedAny(std::span<const ProxyResult> results);
+
   Report report_;
   Status status_;
 };

@@ -41,6 +41,9 @@ enum class Behaviour {
   kSocks5NoMethod,  // SOCKS5 that takes none of the methods offered (05 FF)
   kWeb,             // a web server: 200 for /ok, 404 for every other path
   kNoListener,      // the address and port, with nothing there
+  kSocks4Slow,   // SOCKS4a whose every reply, a close too, is 0.4 timeout late
+  kSocks4ToNul,  // SOCKS4a that reads to the user's NUL before the version
+  kSocks5FirstOnly,  // SOCKS5 that looks only at the first method offered
 };
 
 // How long the tool is given per proxy in these tests, and what kLate and
@@ -289,7 +292,7 @@ class PretendProxies {
         }
         return;
       case Behaviour::kSocks5:
-        return serveSocks5(fd);
+        return serveSocks5(fd, false);
       case Behaviour::kHttpPassword:
         if (readHead(fd, &in)) {
           sendAll(fd, "HTTP/1.1 407 Proxy Authentication Required\r\n\r\n");
@@ -306,7 +309,14 @@ class PretendProxies {
         }
         return;
       case Behaviour::kSocks4:
-        return serveSocks4(fd);
+        return serveSocks4(fd, false);
+      case Behaviour::kSocks4Slow:
+        std::this_thread::sleep_for(kPretendTimeout * 2 / 5);
+        return serveSocks4(fd, false);
+      case Behaviour::kSocks4ToNul:
+        return serveSocks4(fd, true);
+      case Behaviour::kSocks5FirstOnly:
+        return serveSocks5(fd, true);
       case Behaviour::kWeb:
         return serveWeb(fd);
       case Behaviour::kNeverAccepts:
@@ -358,10 +368,16 @@ class PretendProxies {
     close(upstream);
   }
 
-  void serveSocks5(int fd) {
+  // With firstOnly, only the first method offered is looked at: "no
+  // authentication" elsewhere in the list is not seen.
+  void serveSocks5(int fd, bool firstOnly) {
     std::string in;
     if (!readAtLeast(fd, &in, 2) || in[0] != 5 ||
         !readAtLeast(fd, &in, 2 + static_cast<unsigned char>(in[1]))) {
+      return;
+    }
+    if (firstOnly && (in[1] == 0 || in[2] != 0)) {
+      sendAll(fd, std::string("\x05\xff", 2));
       return;
     }
     if (!sendAll(fd, std::string("\x05\x00", 2))) return;
@@ -393,9 +409,15 @@ class PretendProxies {
     close(upstream);
   }
 
-  void serveSocks4(int fd) {
+  // With toNul, the request is read to the NUL after the user before its
+  // version is looked at.
+  void serveSocks4(int fd, bool toNul) {
     std::string in;
-    if (!readAtLeast(fd, &in, 9) || in[0] != 4) return;
+    if (!readAtLeast(fd, &in, 9)) return;
+    while (toNul && in.find('\0', 8) == std::string::npos) {
+      if (!readSome(fd, &in)) return;
+    }
+    if (in[0] != 4) return;
     while (in.find('\0', 8) == std::string::npos) {
       if (!readSome(fd, &in)) return;
     }
