@@ -173,15 +173,18 @@ std::string summaryOf(const Options& options,
   if (!options.check) return text + "\n";
   const CheckCounts& checked = counts.checked;
   text += ", " + std::to_string(checked.silentLines) + " not answering, " +
-          std::to_string(checked.uncontactable) + " with a field above 255, " +
-          std::to_string(checked.notPublic) + " on private addresses, " +
-          std::to_string(checked.nowhere) + " where no proxy can be";
+          std::to_string(checked.unreachableLines) +
+          " unreachable from here, " + std::to_string(checked.fieldAbove255) +
+          " with a field above 255, " + std::to_string(checked.notPublic) +
+          " on private addresses, " + std::to_string(checked.nowhere) +
+          " where no proxy can be";
   text += "\nproxysort: checked: " + std::to_string(checked.tried) +
           " tried, " + std::to_string(checked.answered) + " answered; " +
           std::to_string(checked.refused) + " refused, " +
           std::to_string(checked.timedOut) + " timed out, " +
           std::to_string(checked.wrong) + " answered wrongly, " +
-          std::to_string(checked.password) + " asked for a password\n";
+          std::to_string(checked.password) + " asked for a password, " +
+          std::to_string(checked.unreachable) + " unreachable from here\n";
   if (options.checkRules.kinds.size() == 1) return text;
   // The kinds found, in the order they are tried.
   const auto found = [&](CheckKind kind) {

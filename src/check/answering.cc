@@ -64,11 +64,12 @@ void countVerdicts(std::span<const ProxyResult> results, CheckCounts* counts) {
     counts->timedOut += v == Verdict::kTimedOut;
     counts->wrong += v == Verdict::kWrong;
     counts->password += v == Verdict::kPassword;
+    counts->unreachable += v == Verdict::kUnreachable;
   }
 }
 
 void countUntried(Untried why, CheckCounts* counts) {
-  counts->uncontactable += why == Untried::kFieldAbove255;
+  counts->fieldAbove255 += why == Untried::kFieldAbove255;
   counts->notPublic += why == Untried::kPrivate;
   counts->nowhere += why == Untried::kNowhere;
 }
@@ -103,7 +104,8 @@ bool keepAnswering(std::span<const std::span<AddressRecord>> groups,
       const ProxyResult& result =
           results[static_cast<std::size_t>(at - targets.begin())];
       if (result.verdict != Verdict::kAnswered) {
-        ++counts->silentLines;
+        ++(result.verdict == Verdict::kUnreachable ? counts->unreachableLines
+                                                   : counts->silentLines);
         continue;
       }
       *end++ = r;

@@ -18,11 +18,13 @@ struct CheckCounts {
   int refused = 0;
   int timedOut = 0;
   int wrong = 0;
-  int password = 0;       // asked for a password
-  int uncontactable = 0;  // lines with a field above 255, never tried
-  int notPublic = 0;      // lines of private addresses, not asked for
-  int nowhere = 0;        // lines of addresses no proxy can be at
-  int silentLines = 0;    // lines left out for proxies that did not answer
+  int password = 0;          // asked for a password
+  int unreachable = 0;       // no route from here: nothing known of them
+  int fieldAbove255 = 0;     // lines with a field above 255, never tried
+  int notPublic = 0;         // lines of private addresses, not asked for
+  int nowhere = 0;           // lines of addresses no proxy can be at
+  int silentLines = 0;       // lines left out for proxies that did not answer
+  int unreachableLines = 0;  // lines left out for proxies not reached
   std::array<int, kCheckKinds> answeredAs{};  // by CheckKind: the kinds found
 };
 

@@ -84,7 +84,7 @@ TEST(KeepAnsweringTest, KeepsTheLinesOfAnsweringProxiesInOrder) {
   EXPECT_EQ(counts.refused, 0);
   EXPECT_EQ(counts.timedOut, 1);
   EXPECT_EQ(counts.wrong, 1);
-  EXPECT_EQ(counts.uncontactable, 1);
+  EXPECT_EQ(counts.fieldAbove255, 1);
   EXPECT_EQ(counts.silentLines, 2);
 }
 
@@ -109,7 +109,7 @@ TEST(KeepAnsweringTest, NothingToTry) {
   ASSERT_TRUE(keepAnswering(groups, ports, checker, true, &kept, &counts));
   EXPECT_TRUE(checker.asked.empty());
   EXPECT_EQ(kept.ms, (std::vector<std::vector<std::uint32_t>>{{}, {}}));
-  EXPECT_EQ(counts.uncontactable, 1);
+  EXPECT_EQ(counts.fieldAbove255, 1);
   EXPECT_EQ(counts.silentLines, 0);
 }
 
@@ -160,6 +160,25 @@ TEST(KeepAnsweringTest, PasswordCountedApart) {
   EXPECT_EQ(counts.password, 1);
   EXPECT_EQ(counts.wrong, 0);
   EXPECT_EQ(counts.silentLines, 1);
+}
+
+// A proxy this machine has no route to is neither dead nor alive: counted
+// apart, its lines too, and not kept.
+TEST(KeepAnsweringTest, UnreachableCountedApart) {
+  std::vector<AddressRecord> web = {{1, 2, 3, 5}, {1, 2, 3, 5}, {1, 2, 3, 4}};
+  const std::vector<std::span<AddressRecord>> groups = {web};
+  const std::vector<std::uint16_t> ports = {80};
+  TableChecker checker({{{address(1, 2, 3, 5), 80}, Verdict::kUnreachable},
+                        {{address(1, 2, 3, 4), 80}, Verdict::kAnswered}});
+  KeptGroups kept;
+  CheckCounts counts;
+  ASSERT_TRUE(keepAnswering(groups, ports, checker, false, &kept, &counts));
+  ASSERT_EQ(kept.ms[0].size(), 1u);
+  EXPECT_EQ(web[0], (AddressRecord{1, 2, 3, 4}));
+  EXPECT_EQ(counts.unreachable, 1);
+  EXPECT_EQ(counts.refused, 0);
+  EXPECT_EQ(counts.unreachableLines, 2);
+  EXPECT_EQ(counts.silentLines, 0);
 }
 
 }  // namespace

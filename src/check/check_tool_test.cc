@@ -473,10 +473,12 @@ TEST_F(CheckToolTest, SummaryCountsEachVerdict) {
           port +
           "\n"
           "proxysort: dropped: 0 not an address, 0 on another port, 0 with "
-          "an unreadable address, 15 not answering, 0 with a field above "
-          "255, 0 on private addresses, 0 where no proxy can be\n"
+          "an unreadable address, 15 not answering, 0 unreachable from here, "
+          "0 with a field above 255, 0 on private addresses, 0 where no "
+          "proxy can be\n"
           "proxysort: checked: 17 tried, 2 answered; 1 refused, 5 timed out, "
-          "8 answered wrongly, 1 asked for a password\n");
+          "8 answered wrongly, 1 asked for a password, 0 unreachable from "
+          "here\n");
 }
 
 // Trying every kind, the summary also counts the kinds found, in the
@@ -493,7 +495,7 @@ TEST_F(CheckToolTest, SummaryCountsTheKindsFound) {
   const std::string text = withoutCr(stderr_);
   EXPECT_NE(text.find("proxysort: checked: 17 tried, 7 answered; 1 refused, "
                       "4 timed out, 2 answered wrongly, 3 asked for a "
-                      "password\n"
+                      "password, 0 unreachable from here\n"
                       "proxysort: answered as: 2 http, 2 socks5, 3 socks4\n"),
             std::string::npos)
       << text;
@@ -584,6 +586,74 @@ TEST_F(CheckToolTest, PrivateAddressesTriedOnlyWhenAsked) {
 }
 
 // Without -c nothing is contacted.
+// With no route out (a cable pulled, a VPN down), trying says nothing of
+// the proxies. These rows run the tool in a network of its own, made by
+// `unshare --net`, whose only interface is loopback: the public addresses
+// in their lists are never reached, there or anywhere.
+constexpr const char* kOwnNetwork = "PROXYSORT_IN_OWN_NETWORK";
+
+bool ownNetworkAvailable() {
+  return std::system("unshare --net true >/dev/null 2>&1") == 0;
+}
+
+// Every proxy unreachable: the run fails and the old list stays.
+TEST_F(CheckToolTest, OutageFailsTheRunAndKeepsTheList) {
+  if (emulated()) GTEST_SKIP() << "a network of its own for the native tool";
+  if (!ownNetworkAvailable()) GTEST_SKIP() << "unshare --net not permitted";
+  ASSERT_EQ(std::system("unshare --net sh -c "
+                        "'test \"$(ip -o link show | wc -l)\" = 1'"),
+            0)
+      << "a new network holds more than loopback";
+  const std::string old = "old list\r\n";
+  writeFile(work_ / "list.txt", entry("1.2.3.4") + entry("5.6.7.8"));
+  writeFile(work_ / "kept.txt", old);
+  EXPECT_EQ(run(checkOptions() + "-c list.txt -o kept.txt", "unshare --net "),
+            1);
+  EXPECT_EQ(withoutCr(stderr_),
+            "proxysort: trying the proxies: Network is unreachable\n");
+  EXPECT_EQ(readFile(work_ / "kept.txt"), old);
+  EXPECT_EQ(readTree(work_).size(), 2u);
+}
+
+// Some reached: the list holds those that answered, and the others are
+// counted apart. The test program runs itself again in a network of its
+// own, where the pretend proxy is served on loopback beside a public
+// address that has no route.
+TEST_F(CheckToolTest, OutageCountedApartWhereSomeAreReached) {
+  if (emulated()) GTEST_SKIP() << "a network of its own for the native tool";
+  if (std::getenv(kOwnNetwork) == nullptr) {
+    if (!ownNetworkAvailable()) GTEST_SKIP() << "unshare --net not permitted";
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string command =
+        std::string(kOwnNetwork) + "=1 unshare --net " + quoted(self) +
+        " --gtest_filter=CheckToolTest.OutageCountedApartWhereSomeAreReached"
+        " >" +
+        quoted((base_ / "inner").string()) + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << readFile(base_ / "inner");
+    return;
+  }
+  ASSERT_EQ(std::system("test \"$(ip -o link show | wc -l)\" = 1 && "
+                        "ip link set lo up"),
+            0)
+      << "not a network of loopback alone";
+  // The fixture's web server was bound before loopback was up: serve anew.
+  PretendProxies servers;
+  ASSERT_GE(servers.add("127.77.5.1", port_, B::kHttp), 0);
+  servers.start();
+  writeFile(work_ / "list.txt", entry("127.77.5.1") + entry("1.2.3.4"));
+  EXPECT_EQ(run(checkOptions() + "-v -c list.txt -o -"), 0) << stderr_;
+  EXPECT_EQ(stdout_, entry("127.77.5.1"));
+  const std::string text = withoutCr(stderr_);
+  EXPECT_NE(text.find("0 not answering, 1 unreachable from here,"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("2 tried, 1 answered; 0 refused, 0 timed out, 0 "
+                      "answered wrongly, 0 asked for a password, 1 "
+                      "unreachable from here\n"),
+            std::string::npos)
+      << text;
+}
+
 TEST_F(CheckToolTest, NothingContactedWithoutCheck) {
   ASSERT_GE(servers_.add("127.77.3.1", port_, B::kHttp), 0);
   servers_.start();
