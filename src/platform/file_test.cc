@@ -765,10 +765,17 @@ TEST_F(ToolTest, BoundListOnAFullDiskKeepsOldList) {
   EXPECT_EQ(readFile(base_ / "names"), "list.txt\n");
 }
 
+// What the list holds after a run.
+enum class Left {
+  kOld,
+  kNew,
+  kSpoilt,  // neither: the copy failed midway, and the new file is kept
+};
+
 struct CopyCase : NamedRow {
   const char* strace;    // what strace does to the run's system calls
   const char* status;    // the run's, as the shell says it
-  bool newList;          // the list is the new one, else the old one
+  Left list;             // what the list holds
   const char* message;   // the first of the run's words, if any
   const char* leftOver;  // the folder's names
 };
@@ -795,7 +802,10 @@ TEST_P(CopyOverTest, LeavesOneWholeList) {
   }
   const std::string newList = numberedList(20'000, true);
   EXPECT_EQ(readFile(base_ / "status"), row.status);
-  EXPECT_TRUE(readFile(base_ / "after") == (row.newList ? newList : kOld));
+  if (row.list != Left::kSpoilt) {
+    EXPECT_TRUE(readFile(base_ / "after") ==
+                (row.list == Left::kNew ? newList : kOld));
+  }
   const std::string stderrText = readFile(base_ / "stderr");
   EXPECT_EQ(stderrText.substr(0, std::string(row.message).size()), row.message)
       << stderrText;
@@ -819,7 +829,7 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{{"SignalAtTheClaim"},
                  "-e trace=fallocate -e inject=fallocate:signal=TERM",
                  "143\n",
-                 false,
+                 Left::kOld,
                  "",
                  "list.txt\n"},
         // While it is overwritten (the copy's second write, after the
@@ -827,15 +837,25 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{{"SignalWhileOverwriting"},
                  "-e trace=write -e inject=write:signal=TERM:when=20002",
                  "143\n",
-                 true,
+                 Left::kNew,
                  "",
                  "list.txt\n"},
+        // A failure and a signal at once at that write: the list is spoilt,
+        // so the signal waits until the new file is kept and named.
+        CopyCase{{"FailureAndSignalWhileOverwriting"},
+                 "-e trace=write "
+                 "-e inject=write:error=EIO:signal=TERM:when=20002",
+                 "143\n",
+                 Left::kSpoilt,
+                 "proxysort: t/dir/list.txt: Input/output error; the new list "
+                 "is in t/dir/list.txt.proxysort-",
+                 "list.txt\nlist.txt.proxysort-*\n"},
         // The copy fails after touching the list (its sync, the last step):
         // the new file stays, and the message names it.
         CopyCase{{"FailedCopyKeepsTheNewFile"},
                  "-e trace=fsync -e inject=fsync:error=EIO:when=2",
                  "1\n",
-                 true,
+                 Left::kNew,
                  "proxysort: t/dir/list.txt: Input/output error; the new list "
                  "is in t/dir/list.txt.proxysort-",
                  "list.txt\nlist.txt.proxysort-*\n"}),
