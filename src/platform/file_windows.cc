@@ -248,9 +248,15 @@ bool closeFile(std::intptr_t file) { return CloseHandle(handleOf(file)); }
 
 bool claimSpace(std::intptr_t file, std::uint64_t size) {
   // The allocation is claimed without moving the end of the file; a file
-  // system that cannot is left to find a full disk when written.
+  // system that cannot is left to find a full disk when written. An
+  // allocation below the end of the file cuts the file there, and the old
+  // list, written in place, must stay whole until written over: the claim
+  // is never below its end.
+  LARGE_INTEGER end;
+  if (!GetFileSizeEx(handleOf(file), &end)) return false;
   FILE_ALLOCATION_INFO allocation;
-  allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+  allocation.AllocationSize.QuadPart =
+      std::max(static_cast<LONGLONG>(size), end.QuadPart);
   return SetFileInformationByHandle(handleOf(file), FileAllocationInfo,
                                     &allocation, sizeof allocation) ||
          GetLastError() != ERROR_DISK_FULL;
