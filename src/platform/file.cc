@@ -19,7 +19,7 @@ std::size_t requestSize(std::size_t size) {
 File::~File() {
   if (file_ != kNoFile && !standard_) closeFile(file_);
   if (!staged_.empty()) dropStaged(staged_);
-  if (holding_) holdEndingSignals(false);
+  if (holding_) letEndingSignalsGo(heldBefore_);
 }
 
 bool File::open(const std::string& name, Mode mode) {
@@ -66,18 +66,26 @@ bool File::close() {
   if (!standard_ && !closeFile(file) && status_.ok()) fail();
   if (holding_) {
     holding_ = false;
-    holdEndingSignals(false);
+    letEndingSignalsGo(heldBefore_);
   }
-  if (!staged_.empty()) {
-    bool kept = false;
-    if (status_.ok() && !putInPlace(staged_, target_, &kept)) {
-      fail();
-      if (kept) keepStaged();
-    }
-    if (!status_.ok() && !kept) dropStaged(staged_);
-    staged_.clear();
-  }
+  if (!staged_.empty()) putStaged();
   return status_.ok();
+}
+
+void File::putStaged() {
+  bool kept = false;
+  std::uint32_t held = 0;
+  if (status_.ok() && !putInPlace(staged_, target_, &kept, &held)) {
+    fail();
+    // The new file is the only whole list: the signals held since the copy
+    // began wait until it is named, for a signal's end too.
+    if (kept) {
+      keepStaged();
+      letEndingSignalsGo(held);
+    }
+  }
+  if (!status_.ok() && !kept) dropStaged(staged_);
+  staged_.clear();
 }
 
 bool File::reserve(std::uint64_t bytes) {
@@ -89,6 +97,7 @@ bool File::reserve(std::uint64_t bytes) {
 void File::keepStaged() {
   status_ =
       Status::failure(status_.message() + "; the new list is in " + staged_);
+  noteKeptStaged("proxysort: " + status_.message() + "\n");
 }
 
 void File::fail() {
@@ -114,7 +123,7 @@ bool File::write(std::string_view bytes) {
   // reserve() claimed stays claimed.
   if (inPlace_ && !holding_) {
     holding_ = true;
-    holdEndingSignals(true);
+    heldBefore_ = holdEndingSignals();
   }
   // The system may take part of a request (a full disk, a size limit) and
   // refuse the rest on the next call, which says why.

@@ -27,13 +27,16 @@ class File : public ByteSource, public ByteSink {
     //   close(): the old list as it was, or the new one;
     // - where the system refuses that name at close() (a list mounted on
     //   its own), the new file is copied over the list, room claimed first
-    //   and ending signals held: the old list as it was, or the new one,
-    //   in the list or, where the copy failed midway, in the new file,
-    //   which the failure names;
+    //   and ending signals held until the copy is whole or the new file
+    //   is kept and named: the old list as it was, or the new one, in the
+    //   list or, where the copy failed midway, in the new file, which the
+    //   failure names (a signal's end too);
     // - where the folder refuses a new file, in place: over the old bytes,
     //   room claimed first (reserve()) and ending signals held from the
-    //   first write, cut to the new size at close(): the old list as it
-    //   was, or the new one, or after a failed write its whole lines.
+    //   first write until the list is cut to the new size at close(): the
+    //   old list as it was, or the new one, or after a failed write its
+    //   whole lines. SIGKILL, which cannot be held, may leave it part new,
+    //   part old.
     // Anything else (a device, a FIFO) is written directly, standard
     // output's own file (/dev/stdout) as standard output.
     kReplace,
@@ -76,13 +79,17 @@ class File : public ByteSource, public ByteSink {
 
  private:
   void fail();
-  // The copy over the list failed midway: the failure names the new file.
+  // Puts the closed new file in the list's place, or removes it.
+  void putStaged();
+  // The copy over the list failed midway: the failure names the new file,
+  // and so does a signal that ends the run from now on.
   void keepStaged();
 
   std::intptr_t file_ = -1;  // a descriptor, or a Windows handle
   bool standard_ = false;
-  bool inPlace_ = false;  // over the old bytes; cut at close()
-  bool holding_ = false;  // the ending signals are held
+  bool inPlace_ = false;          // over the old bytes; cut at close()
+  bool holding_ = false;          // the ending signals are held
+  std::uint32_t heldBefore_ = 0;  // which of them were held already
   std::string label_;
   std::string staged_;       // the new file, until close() puts it in place
   std::string target_;       // the name it then takes

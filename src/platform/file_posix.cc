@@ -111,30 +111,30 @@ bool mayRename(const std::string& target, const struct stat& old) {
 constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGPIPE,
                                   SIGALRM, SIGTERM,   SIGUSR1, SIGUSR2,
                                   SIGXCPU, SIGVTALRM, SIGPROF};
-// The new file's name, in memory of its own: the handler may read it at
-// any moment, and nothing of it moves.
+static_assert(std::size(kEndingSignals) <= 32, "one bit a signal");
+// The new file's name, and the line that names a kept one, in memory of
+// their own: the handler may read them at any moment, and nothing of them
+// moves.
 char gStaged[PATH_MAX];
-volatile sig_atomic_t gGuarded = 0;
+char gNote[PATH_MAX + 1024];
+std::size_t gNoteSize = 0;
+volatile sig_atomic_t gGuarded = 0;  // the handler removes the new file
+volatile sig_atomic_t gNoted = 0;    // the handler names the kept one
+bool gCaught = false;                // the handler is set
 struct sigaction gBefore[std::size(kEndingSignals)];
 
-void removeStaged(int signal) {
+void endRun(int signal) {
   if (gGuarded) ::unlink(gStaged);
+  if (gNoted && ::write(STDERR_FILENO, gNote, gNoteSize) < 0) {
+    // Nothing more to do: the run ends either way.
+  }
   ::raise(signal);  // SA_RESETHAND restored the default; it ends the run
 }
 
-// Holds back the ending signals while it lives, so that none comes between
-// the new file's making and its guard. Held around nothing that may block.
-class HeldSignals {
- public:
-  HeldSignals() { holdEndingSignals(true); }
-  ~HeldSignals() { holdEndingSignals(false); }
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
-};
-
-void guardStaged() {
+void catchEndingSignals() {
+  if (gCaught) return;
   struct sigaction action {};
-  action.sa_handler = removeStaged;
+  action.sa_handler = endRun;
   action.sa_flags = SA_RESETHAND;
   sigfillset(&action.sa_mask);
   for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
@@ -143,12 +143,18 @@ void guardStaged() {
       sigaction(kEndingSignals[i], &action, nullptr);
     }
   }
+  gCaught = true;
+}
+
+void guardStaged() {
+  catchEndingSignals();
   gGuarded = 1;
 }
 
 void unguardStaged() {
-  if (!gGuarded) return;
   gGuarded = 0;
+  if (!gCaught || gNoted) return;
+  gCaught = false;
   for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
     sigaction(kEndingSignals[i], &gBefore[i], nullptr);
   }
@@ -180,7 +186,8 @@ Made makeStaged(const std::string& target, const struct stat* old,
     }
     int file;
     {
-      const HeldSignals held;
+      // No signal comes between the new file's making and its guard.
+      const EndingSignalsHeld held;
       file = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY,
                     old != nullptr ? 0600 : 0666);
       if (file >= 0) {
@@ -273,24 +280,26 @@ enum class Copied { kYes, kUntouched, kSpoilt };
 // Copies the new file's bytes over `target`, in place. Room is claimed
 // first, so that a full disk is found while the list is still whole, and
 // the ending signals are held while it is overwritten. kSpoilt: the copy
-// failed after `target` was touched.
-Copied copyOver(const std::string& staged, const std::string& target) {
+// failed after `target` was touched; the signals stay held, `held` their
+// value, until the new file, the only whole list, is named.
+Copied copyOver(const std::string& staged, const std::string& target,
+                std::uint32_t* held) {
   const int from = ::open(staged.c_str(), O_RDONLY);
   if (from < 0) return Copied::kUntouched;
   const int to = ::open(target.c_str(), O_WRONLY | O_NOCTTY);
   struct stat st;
   Copied copied = Copied::kUntouched;
   if (to >= 0 && ::fstat(from, &st) == 0 && claim(to, st.st_size)) {
-    holdEndingSignals(true);
+    *held = holdEndingSignals();
     copied = copyBytes(from, to) && ::ftruncate(to, st.st_size) == 0 &&
                      ::fsync(to) == 0
                  ? Copied::kYes
                  : Copied::kSpoilt;
   }
   const int reason = errno;
+  if (copied == Copied::kYes) letEndingSignalsGo(*held);
   if (to >= 0) ::close(to);
   ::close(from);
-  if (copied != Copied::kUntouched) holdEndingSignals(false);
   errno = reason;
   return copied;
 }
@@ -375,20 +384,30 @@ bool claimSpace(std::intptr_t file, std::uint64_t size) {
   return claim(static_cast<int>(file), static_cast<off_t>(size));
 }
 
-void holdEndingSignals(bool hold) {
-  static sigset_t before;
-  if (hold) {
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (const int signal : kEndingSignals) sigaddset(&ending, signal);
-    sigprocmask(SIG_BLOCK, &ending, &before);
-  } else {
-    sigprocmask(SIG_SETMASK, &before, nullptr);
+std::uint32_t holdEndingSignals() {
+  sigset_t ending;
+  sigset_t before;
+  sigemptyset(&ending);
+  for (const int signal : kEndingSignals) sigaddset(&ending, signal);
+  sigprocmask(SIG_BLOCK, &ending, &before);
+  std::uint32_t held = 0;
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    if (sigismember(&before, kEndingSignals[i]) == 1) held |= 1u << i;
   }
+  return held;
+}
+
+void letEndingSignalsGo(std::uint32_t before) {
+  sigset_t going;
+  sigemptyset(&going);
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    if (!(before & (1u << i))) sigaddset(&going, kEndingSignals[i]);
+  }
+  sigprocmask(SIG_UNBLOCK, &going, nullptr);
 }
 
 bool putInPlace(const std::string& staged, const std::string& target,
-                bool* kept) {
+                bool* kept, std::uint32_t* held) {
   *kept = false;
   if (::rename(staged.c_str(), target.c_str()) == 0) {
     unguardStaged();
@@ -398,10 +417,11 @@ bool putInPlace(const std::string& staged, const std::string& target,
   // Refused where the list could still be written: a list mounted on its
   // own, a sticky folder.
   if (errno != EBUSY && errno != EPERM && errno != EXDEV) return false;
-  const Copied copied = copyOver(staged, target);
+  const Copied copied = copyOver(staged, target, held);
   const int reason = errno;
   if (copied == Copied::kSpoilt) {
-    // The old list is gone: the new one stays, whole, where it was made.
+    // The old list is gone: the new one stays, whole, where it was made,
+    // the signals held for the caller to name it (noteKeptStaged()).
     *kept = true;
     unguardStaged();
   } else {
@@ -414,6 +434,14 @@ bool putInPlace(const std::string& staged, const std::string& target,
 void dropStaged(const std::string& staged) {
   ::unlink(staged.c_str());
   unguardStaged();
+}
+
+void noteKeptStaged(const std::string& note) {
+  const EndingSignalsHeld held;
+  gNoteSize = std::min(note.size(), sizeof gNote);
+  std::memcpy(gNote, note.data(), gNoteSize);
+  gNoted = 1;
+  catchEndingSignals();
 }
 
 }  // namespace proxysort

@@ -59,10 +59,26 @@ bool closeFile(std::intptr_t file);
 // changing its size or its bytes, so that writing them cannot find the disk
 // full. True, claiming nothing, where the file system cannot claim ahead.
 bool claimSpace(std::intptr_t file, std::uint64_t size);
-// Holds back the signals and console events that end the run (true) until
-// they are let go (false): a list being overwritten is never left half old,
-// half new by them. Those the caller ignores stay ignored.
-void holdEndingSignals(bool hold);
+// Holds back the signals and console events that end the run until
+// letEndingSignalsGo(the value returned): a list being overwritten is never
+// left half old, half new by them. Those the caller ignores stay ignored.
+// Holds nest: the value says which were held already.
+std::uint32_t holdEndingSignals();
+// Lets go those that holdEndingSignals() held and were not held before it;
+// any that came meanwhile then act. `before` must be that call's value.
+void letEndingSignalsGo(std::uint32_t before);
+
+// Holds the ending signals while it lives.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() : before_(holdEndingSignals()) {}
+  ~EndingSignalsHeld() { letEndingSignalsGo(before_); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  std::uint32_t before_;
+};
 
 // Gives the closed new file `staged` the name `target`, lasting through a
 // power cut. Where the system refuses the new name but `target` may be
@@ -70,11 +86,19 @@ void holdEndingSignals(bool hold);
 // claimed first, and the ending signals are held while they are copied.
 // False when `target` did not get the list; `kept` is then set where the
 // copy failed after touching `target`: the new file stays, whole, under its
-// own name. Otherwise the new file is gone after, either way.
+// own name, and the ending signals stay held, `held` their value, until the
+// caller has named it (noteKeptStaged()) and lets them go. Otherwise the
+// new file is gone after, either way, and nothing stays held.
 bool putInPlace(const std::string& staged, const std::string& target,
-                bool* kept);
+                bool* kept, std::uint32_t* held);
 // Removes the new file of a run that fails.
 void dropStaged(const std::string& staged);
+// For the new file that putInPlace() kept, the only whole list: a signal or
+// console event that ends the run from now on writes `note` (the line that
+// names the file) to standard error first, as the run would have. Called
+// while putInPlace() holds the ending signals, none ends the run unnamed.
+// A `note` too long for the handler's memory is cut short.
+void noteKeptStaged(const std::string& note);
 
 }  // namespace proxysort
 

@@ -765,10 +765,17 @@ TEST_F(ToolTest, BoundListOnAFullDiskKeepsOldList) {
   EXPECT_EQ(readFile(base_ / "names"), "list.txt\n");
 }
 
+// What the list holds after a run.
+enum class Left {
+  kOld,
+  kNew,
+  kSpoilt,  // neither: the copy failed midway, and the new file is kept
+};
+
 struct CopyCase : NamedRow {
   const char* strace;    // what strace does to the run's system calls
   const char* status;    // the run's, as the shell says it
-  bool newList;          // the list is the new one, else the old one
+  Left list;             // what the list holds
   const char* message;   // the first of the run's words, if any
   const char* leftOver;  // the folder's names
 };
@@ -795,7 +802,10 @@ TEST_P(CopyOverTest, LeavesOneWholeList) {
   }
   const std::string newList = numberedList(20'000, true);
   EXPECT_EQ(readFile(base_ / "status"), row.status);
-  EXPECT_TRUE(readFile(base_ / "after") == (row.newList ? newList : kOld));
+  if (row.list != Left::kSpoilt) {
+    EXPECT_TRUE(readFile(base_ / "after") ==
+                (row.list == Left::kNew ? newList : kOld));
+  }
   const std::string stderrText = readFile(base_ / "stderr");
   EXPECT_EQ(stderrText.substr(0, std::string(row.message).size()), row.message)
       << stderrText;
@@ -819,7 +829,7 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{{"SignalAtTheClaim"},
                  "-e trace=fallocate -e inject=fallocate:signal=TERM",
                  "143\n",
-                 false,
+                 Left::kOld,
                  "",
                  "list.txt\n"},
         // While it is overwritten (the copy's second write, after the
@@ -827,15 +837,25 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{{"SignalWhileOverwriting"},
                  "-e trace=write -e inject=write:signal=TERM:when=20002",
                  "143\n",
-                 true,
+                 Left::kNew,
                  "",
                  "list.txt\n"},
+        // A failure and a signal at once at that write: the list is spoilt,
+        // so the signal waits until the new file is kept and named.
+        CopyCase{{"FailureAndSignalWhileOverwriting"},
+                 "-e trace=write "
+                 "-e inject=write:error=EIO:signal=TERM:when=20002",
+                 "143\n",
+                 Left::kSpoilt,
+                 "proxysort: t/dir/list.txt: Input/output error; the new list "
+                 "is in t/dir/list.txt.proxysort-",
+                 "list.txt\nlist.txt.proxysort-*\n"},
         // The copy fails after touching the list (its sync, the last step):
         // the new file stays, and the message names it.
         CopyCase{{"FailedCopyKeepsTheNewFile"},
                  "-e trace=fsync -e inject=fsync:error=EIO:when=2",
                  "1\n",
-                 true,
+                 Left::kNew,
                  "proxysort: t/dir/list.txt: Input/output error; the new list "
                  "is in t/dir/list.txt.proxysort-",
                  "list.txt\nlist.txt.proxysort-*\n"}),
@@ -937,6 +957,75 @@ TEST_F(ToolTest, InPlaceOnAFullDiskKeepsOldList) {
             "proxysort: New_proxy_list.txt: No space left on device\n");
   EXPECT_EQ(readFile(base_ / "after"), kOld);
 }
+
+struct InPlaceCase : NamedRow {
+  const char* strace;  // what strace does to the run's system calls
+  const char* status;  // the run's, as the shell says it
+  bool newList;        // the list is the new one, else the old one
+};
+
+class InPlaceSignalTest : public ToolTest,
+                          public ::testing::WithParamInterface<InPlaceCase> {};
+
+// Written in place (the list is mounted from another file system, so no
+// new file can take its name), a signal at each step leaves the old list
+// or the new one, whole, never new at its head and old after: the ending
+// signals are held from the first write until the list is cut to its new
+// size. The old list is the longer; the new one takes 20,000 writes.
+TEST_P(InPlaceSignalTest, LeavesOneWholeList) {
+  const InPlaceCase& row = GetParam();
+  if (!straced()) GTEST_SKIP() << "no strace here";
+#ifdef PROXYSORT_SANITIZED
+  // As for CopyOverTest: no ptrace, and system calls of the runtime's own.
+  GTEST_SKIP() << "not under the sanitizers";
+#endif
+  if (emulated() || geteuid() != 0 ||
+      std::system("unshare -m true 2>/dev/null") != 0) {
+    GTEST_SKIP() << "no mount namespace here";
+  }
+  std::string oldList;
+  for (int i = 0; i < 20'000; ++i) oldList += "198.51.100.7:3128\r\n";
+  writeFile(in(), numberedEntries(20'000, true));
+  writeFile(out(), kOld);
+  writeFile(base_ / "old.txt", oldList);
+  const std::string script =
+      "cd " + quoted(base_.string()) +
+      " && mkdir t && mount -t tmpfs -o size=2m none t"
+      " && cp old.txt t/volume.txt"
+      " && mount --bind t/volume.txt work/New_proxy_list.txt && cd work && "
+      "strace -f -o /dev/null " +
+      row.strace + " " + toolCommand() +
+      " 2>../stderr; echo $? >../status;"
+      " cat ../t/volume.txt >../after";
+  writeFile(base_ / "script", script);
+  std::system(("unshare -m sh " + quoted((base_ / "script").string())).c_str());
+  EXPECT_EQ(readFile(base_ / "status"), row.status)
+      << readFile(base_ / "stderr");
+  EXPECT_TRUE(readFile(base_ / "after") ==
+              (row.newList ? numberedList(20'000, true) : oldList));
+  EXPECT_EQ(std::distance(fs::directory_iterator(work_), {}), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InPlace, InPlaceSignalTest,
+    ::testing::Values(
+        // Before the first write: the old list.
+        InPlaceCase{{"SignalAtTheClaim"},
+                    "-e trace=fallocate -e inject=fallocate:signal=TERM",
+                    "143\n",
+                    false},
+        // Held: the new list, whole, then the signal.
+        InPlaceCase{{"SignalAtTheSecondWrite"},
+                    "-e trace=write -e inject=write:signal=TERM:when=2",
+                    "143\n",
+                    true},
+        // At the last line: the old list's tail past the new one is cut
+        // before the signal acts.
+        InPlaceCase{{"SignalAtTheLastWrite"},
+                    "-e trace=write -e inject=write:signal=TERM:when=20000",
+                    "143\n",
+                    true}),
+    RowName());
 
 // Standard input ends once: named again after its end mark it holds nothing,
 // however much followed the mark.

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -91,6 +92,16 @@ volatile bool gHeld = false;
 
 BOOL WINAPI waitWhileHeld(DWORD) {
   while (gHeld) Sleep(10);
+  return FALSE;
+}
+
+// The line that names a kept new file, for Ctrl+C and the console's close.
+char gNote[kMaxPathUnits];
+DWORD gNoteSize = 0;
+
+BOOL WINAPI writeNote(DWORD) {
+  DWORD put = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), gNote, gNoteSize, &put, nullptr);
   return FALSE;
 }
 
@@ -237,23 +248,38 @@ bool closeFile(std::intptr_t file) { return CloseHandle(handleOf(file)); }
 
 bool claimSpace(std::intptr_t file, std::uint64_t size) {
   // The allocation is claimed without moving the end of the file; a file
-  // system that cannot is left to find a full disk when written.
+  // system that cannot is left to find a full disk when written. An
+  // allocation below the end of the file cuts the file there, and the old
+  // list, written in place, must stay whole until written over: the claim
+  // is never below its end.
+  LARGE_INTEGER end;
+  if (!GetFileSizeEx(handleOf(file), &end)) return false;
   FILE_ALLOCATION_INFO allocation;
-  allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+  allocation.AllocationSize.QuadPart =
+      std::max(static_cast<LONGLONG>(size), end.QuadPart);
   return SetFileInformationByHandle(handleOf(file), FileAllocationInfo,
                                     &allocation, sizeof allocation) ||
          GetLastError() != ERROR_DISK_FULL;
 }
 
-void holdEndingSignals(bool hold) {
-  gHeld = hold;
-  SetConsoleCtrlHandler(waitWhileHeld, hold ? TRUE : FALSE);
+std::uint32_t holdEndingSignals() {
+  if (gHeld) return 1;
+  gHeld = true;
+  SetConsoleCtrlHandler(waitWhileHeld, TRUE);
+  return 0;
+}
+
+void letEndingSignalsGo(std::uint32_t before) {
+  if (before != 0) return;
+  gHeld = false;
+  SetConsoleCtrlHandler(waitWhileHeld, FALSE);
 }
 
 bool putInPlace(const std::string& staged, const std::string& target,
-                bool* kept) {
+                bool* kept, std::uint32_t* held) {
   // Windows replaces a file by name whatever else has it open: no copy.
   *kept = false;
+  *held = 0;
   const std::wstring from = widened(staged);
   const std::wstring to = widened(target);
   // The old list's attributes (hidden, say) go to the new file first, as
@@ -282,6 +308,13 @@ bool putInPlace(const std::string& staged, const std::string& target,
 void dropStaged(const std::string& staged) {
   DeleteFileW(widened(staged).c_str());
   unguardStaged();
+}
+
+void noteKeptStaged(const std::string& note) {
+  // putInPlace() never keeps the new file here; this is for the contract.
+  gNoteSize = static_cast<DWORD>(std::min(note.size(), sizeof gNote));
+  std::memcpy(gNote, note.data(), gNoteSize);
+  SetConsoleCtrlHandler(writeNote, TRUE);
 }
 
 }  // namespace proxysort
