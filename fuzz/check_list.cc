@@ -382,8 +382,8 @@ bool targetOfLine(std::string_view line, ProxyTarget* target) {
 
 // Whether a proxy at `address` is tried: never in "this network",
 // multicast or the reserved block; in the private, shared, loopback,
-// link-local, documentation and benchmarking blocks only when asked. Said
-// apart from the tool's own table, by the fields.
+// link-local, documentation, benchmarking and 6to4 relay blocks only when
+// asked. Said apart from the tool's own table, by the fields.
 bool triedAt(std::uint32_t address, bool tryPrivate) {
   const unsigned a = address >> 24, b = address >> 16 & 255,
                  c = address >> 8 & 255;
@@ -391,7 +391,8 @@ bool triedAt(std::uint32_t address, bool tryPrivate) {
   const bool special =
       a == 10 || a == 127 || (a == 100 && b >= 64 && b < 128) ||
       (a == 169 && b == 254) || (a == 172 && b >= 16 && b < 32) ||
-      (a == 192 && b == 0 && (c == 0 || c == 2)) || (a == 192 && b == 168) ||
+      (a == 192 && b == 0 && (c == 0 || c == 2)) ||
+      (a == 192 && b == 88 && c == 99) || (a == 192 && b == 168) ||
       (a == 198 && (b == 18 || b == 19)) || (a == 198 && b == 51 && c == 100) ||
       (a == 203 && b == 0 && c == 113);
   return tryPrivate || !special;

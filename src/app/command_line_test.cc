@@ -1033,6 +1033,28 @@ CommandCase checkMisuse(const char* name, std::string arguments,
           list};
 }
 
+std::string numberHost(const std::string& url, const std::string& host) {
+  return "invalid URL '" + url + "': its host '" + host +
+         "' reads as a number; an address is four decimal fields without "
+         "leading zeros, such as 192.0.2.1";
+}
+
+std::string privateHost(const std::string& host) {
+  return "the check URL's host '" + host +
+         "' is a private address; --private allows it";
+}
+
+std::string ownMachine(const std::string& host) {
+  return "the check URL's host '" + host +
+         "' names the proxy's own machine; --private allows it";
+}
+
+std::string nowhere(const std::string& host) {
+  return "the check URL's host '" + host +
+         "' is in 0.0.0.0/8, multicast or reserved space, which no proxy can "
+         "reach, even with --private";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     CheckMisuse, CommandLineTest,
     ::testing::Values(
@@ -1072,8 +1094,36 @@ INSTANTIATE_TEST_SUITE_P(
         checkMisuse("JobsWithoutCheck", "--jobs=10",
                     "--timeout, --jobs and --private are for --check"),
         checkMisuse("UrlHostOfALeadingZero", "--check-url=http://010.0.0.1/",
-                    "invalid URL 'http://010.0.0.1/'; it is "
-                    "http://HOST[:PORT][/PATH] or https://HOST[:PORT][/PATH]"),
+                    numberHost("http://010.0.0.1/", "010.0.0.1")),
+        checkMisuse("UrlHostHexField", "--check-url=http://0x7f.0.0.1/",
+                    numberHost("http://0x7f.0.0.1/", "0x7f.0.0.1")),
+        checkMisuse("UrlHostHexWhole",
+                    "--private --check-url=http://0x7f000001/",
+                    numberHost("http://0x7f000001/", "0x7f000001")),
+        checkMisuse("UrlHostDecimalWhole", "--check-url=http://2130706433/",
+                    numberHost("http://2130706433/", "2130706433")),
+        checkMisuse("UrlHostTwoFields", "--check-url=http://127.1/ --private",
+                    numberHost("http://127.1/", "127.1")),
+        checkMisuse("UrlHostLoopback", "--check-url=http://127.0.0.1/",
+                    privateHost("127.0.0.1")),
+        checkMisuse("UrlHostCloudMetadata",
+                    "-c --check-url=http://169.254.169.254/latest/meta-data/",
+                    privateHost("169.254.169.254")),
+        checkMisuse("UrlHostLocalhost", "--check-url=http://localhost:22/",
+                    ownMachine("localhost")),
+        checkMisuse("UrlHostLocalhostCapitalsDot",
+                    "--check-url=http://LOCALHOST./", ownMachine("LOCALHOST.")),
+        checkMisuse("UrlHostUnderLocalhost", "--check-url=http://a.localhost/",
+                    ownMachine("a.localhost")),
+        checkMisuse("UrlHostThisNetwork",
+                    "--private --check-url=http://0.0.0.0/",
+                    nowhere("0.0.0.0")),
+        checkMisuse("UrlHostMulticast",
+                    "--check-url=http://224.0.0.1/ --private",
+                    nowhere("224.0.0.1")),
+        checkMisuse("UrlHostReserved",
+                    "--private --check-url=http://240.0.0.1/",
+                    nowhere("240.0.0.1")),
         checkMisuse("EmptyUrl", "--check-url=",
                     "invalid URL ''; it is "
                     "http://HOST[:PORT][/PATH] or https://HOST[:PORT][/PATH]")),

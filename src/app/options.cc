@@ -62,7 +62,13 @@ constexpr const char* kUsage =
     "      --check-url=URL\n"
     "                     implies --check: a proxy answers only when it\n"
     "                     reaches URL (http://HOST[:PORT][/PATH]: a 2xx\n"
-    "                     status; https://HOST[:PORT]: a tunnel opened)\n"
+    "                     status; https://HOST[:PORT]: a tunnel opened).\n"
+    "                     HOST is a name or a dotted address (1.2.3.4);\n"
+    "                     localhost, names under .localhost and the\n"
+    "                     addresses --private tries are refused without\n"
+    "                     it; 0.0.0.0/8, multicast, reserved addresses and\n"
+    "                     numbers in other forms (127.1, 0x7f.0.0.1,\n"
+    "                     2130706433) always\n"
     "  -t, --timeout=SECONDS\n"
     "                     how long one proxy may take, from the start of a\n"
     "                     connection to its answer (such as 0.5).\n"
@@ -70,9 +76,11 @@ constexpr const char* kUsage =
     "  -j, --jobs=N       proxies tried at once, as many as the system lets\n"
     "                     files be open at most. Default: {jobs}\n"
     "      --private      with --check, try proxies on private, shared,\n"
-    "                     loopback, link-local and documentation addresses\n"
-    "                     too. Default: public addresses only; 0.0.0.0/8,\n"
-    "                     multicast and reserved ones are never tried\n"
+    "                     loopback, link-local, IETF protocol (192.0.0.0/24),\n"
+    "                     documentation, benchmarking and 6to4 relay\n"
+    "                     (192.88.99.0/24) addresses too. Default: public\n"
+    "                     addresses only; 0.0.0.0/8, multicast and reserved\n"
+    "                     ones are never tried\n"
     "  -u, --unique       write each proxy once (default: repeats stay)\n"
     "  -l, --lenient      find the address and port anywhere in an entry:\n"
     "                     the first a.b.c.d:port (fields of up to three\n"
@@ -299,11 +307,9 @@ int readFlags(std::span<const std::string> args, Options* options,
       case kCheckUrl:
         options->check = true;
         options->checkRules.hasUrl = true;
-        if (!readCheckUrl(optarg, &options->checkRules.url)) {
-          return misuse("invalid URL " + quote(optarg) +
-                            "; it is http://HOST[:PORT][/PATH] or "
-                            "https://HOST[:PORT][/PATH]",
-                        message);
+        if (std::string err;
+            !readCheckUrl(optarg, &options->checkRules.url, &err)) {
+          return misuse(err, message);
         }
         break;
       case 't':
@@ -349,6 +355,12 @@ int readFlags(std::span<const std::string> args, Options* options,
   }
   if (checkingGiven && !options->check) {
     return misuse("--timeout, --jobs and --private are for --check", message);
+  }
+  // Judged once every flag is read: --private may come after the URL.
+  if (std::string err;
+      options->checkRules.hasUrl &&
+      !mayAskFor(options->checkRules.url, options->rules.tryPrivate, &err)) {
+    return misuse(err, message);
   }
   options->rules.scheme = checkKindName(options->checkRules.kinds.front());
   options->rules.kindPerLine = options->checkRules.kinds.size() > 1;

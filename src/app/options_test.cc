@@ -212,7 +212,41 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{{"EmptyPortList"},
                  {"--ports="},
                  2,
-                 "proxysort: the port list is empty"}),
+                 "proxysort: the port list is empty"},
+        StopCase{{"CheckUrlLocalhost"},
+                 {"--check-url=http://localhost/", "-c"},
+                 2,
+                 "proxysort: the check URL's host 'localhost' names the "
+                 "proxy's own machine; --private allows it"}),
+    RowName());
+
+// A check URL's host that proxies may be asked for, however the flags fall.
+struct UrlHostCase : NamedRow {
+  std::vector<std::string> args;
+};
+
+class UrlHostFlagsTest : public ::testing::TestWithParam<UrlHostCase> {};
+
+TEST_P(UrlHostFlagsTest, Runs) {
+  Options options;
+  std::string message;
+  EXPECT_EQ(readFlags(GetParam().args, &options, &message), -1) << message;
+  EXPECT_TRUE(options.checkRules.hasUrl);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, UrlHostFlagsTest,
+    ::testing::Values(
+        UrlHostCase{{"LoopbackPrivateAfter"},
+                    {"--check-url=http://127.0.0.1:8080/ok", "--private"}},
+        UrlHostCase{{"LoopbackPrivateBefore"},
+                    {"--private", "--check-url=http://127.0.0.1:8080/ok"}},
+        UrlHostCase{{"LocalhostPrivate"},
+                    {"--check-url=http://localhost/", "--private"}},
+        UrlHostCase{{"PublicAddress"}, {"--check-url=http://8.8.8.8/"}},
+        UrlHostCase{{"Name"}, {"-c", "--check-url=https://example.com"}},
+        UrlHostCase{{"NameEndingInLettersAndDigits"},
+                    {"--check-url=http://a.b1/"}}),
     RowName());
 
 }  // namespace

@@ -26,6 +26,7 @@ constexpr Range kSpecialRanges[] = {
     {address(172, 16, 0, 0), 12, AddressScope::kPrivate},    // private
     {address(192, 0, 0, 0), 24, AddressScope::kPrivate},     // protocols
     {address(192, 0, 2, 0), 24, AddressScope::kPrivate},     // documentation
+    {address(192, 88, 99, 0), 24, AddressScope::kPrivate},   // 6to4 relays
     {address(192, 168, 0, 0), 16, AddressScope::kPrivate},   // private
     {address(198, 18, 0, 0), 15, AddressScope::kPrivate},    // benchmarking
     {address(198, 51, 100, 0), 24, AddressScope::kPrivate},  // documentation

@@ -9,7 +9,8 @@ namespace proxysort {
 enum class AddressScope {
   kPublic,   // public unicast: tried
   kPrivate,  // private, shared, loopback, link-local, documentation,
-             // benchmarking: tried only when asked (--private)
+             // benchmarking, the old 6to4 relays: tried only when asked
+             // (--private)
   kNowhere,  // "this network", multicast, reserved, broadcast: no proxy can
              // be there; never tried
 };

@@ -1,5 +1,6 @@
 #include "check/check_rules.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace proxysort {
@@ -60,6 +61,61 @@ bool readDottedAddress(std::string_view text,
   return true;
 }
 
+bool isHexDigit(char c) {
+  return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Whether resolvers read `host` as a number, as inet_aton does: its last
+// label, past any trailing dots, is digits or 0x and hex digits.
+bool readsAsNumber(std::string_view host) {
+  host = host.substr(0, host.find_last_not_of('.') + 1);
+  std::string_view last = host.substr(host.rfind('.') + 1);
+  if (last.size() >= 2 && last[0] == '0' &&
+      (last[1] == 'x' || last[1] == 'X')) {
+    last.remove_prefix(2);
+    return std::all_of(last.begin(), last.end(), isHexDigit);
+  }
+  return !last.empty() && std::all_of(last.begin(), last.end(), isDigit);
+}
+
+// localhost or a name under .localhost, in any case, with trailing dots or
+// without: names every resolver keeps for the machine itself.
+bool isLocalName(std::string_view host) {
+  host = host.substr(0, host.find_last_not_of('.') + 1);
+  constexpr std::string_view kLocal = "localhost";
+  if (host.size() < kLocal.size()) return false;
+  std::string_view tail = host.substr(host.size() - kLocal.size());
+  if (!takePrefix(&tail, kLocal)) return false;
+  return host.size() == kLocal.size() ||
+         host[host.size() - kLocal.size() - 1] == '.';
+}
+
+// Each fails the URL `text`, with why in `err` when given.
+bool urlProblem(std::string_view text, std::string* err) {
+  if (err != nullptr) {
+    *err = std::string("invalid URL '")
+               .append(text)
+               .append(
+                   "'; it is http://HOST[:PORT][/PATH] or "
+                   "https://HOST[:PORT][/PATH]");
+  }
+  return false;
+}
+
+bool numberHostProblem(std::string_view text, std::string_view host,
+                       std::string* err) {
+  if (err != nullptr) {
+    *err = std::string("invalid URL '")
+               .append(text)
+               .append("': its host '")
+               .append(host)
+               .append(
+                   "' reads as a number; an address is four decimal "
+                   "fields without leading zeros, such as 192.0.2.1");
+  }
+  return false;
+}
+
 }  // namespace
 
 bool readCheckKind(std::string_view name, CheckRules* rules) {
@@ -89,13 +145,14 @@ std::string_view checkKindName(CheckKind kind) {
   return "http";
 }
 
-bool readCheckUrl(std::string_view text, CheckUrl* url) {
+bool readCheckUrl(std::string_view text, CheckUrl* url, std::string* err) {
+  const std::string_view whole = text;
   CheckUrl read;
   if (takePrefix(&text, "https://")) {
     read.secure = true;
     read.port = 443;
   } else if (!takePrefix(&text, "http://")) {
-    return false;
+    return urlProblem(whole, err);
   }
   text = text.substr(0, text.find('#'));
   const std::size_t pathAt = text.find_first_of("/?");
@@ -103,7 +160,7 @@ bool readCheckUrl(std::string_view text, CheckUrl* url) {
   if (pathAt != std::string_view::npos) {
     const std::string_view path = text.substr(pathAt);
     for (const char c : path) {
-      if (!isPathByte(c)) return false;
+      if (!isPathByte(c)) return urlProblem(whole, err);
     }
     read.path = path[0] == '/' ? "" : "/";
     read.path.append(path);
@@ -111,22 +168,63 @@ bool readCheckUrl(std::string_view text, CheckUrl* url) {
   if (const std::size_t colon = authority.find(':');
       colon != std::string_view::npos) {
     std::uint64_t port = 0;
-    if (!readNumber(authority.substr(colon + 1), 65535, &port)) return false;
+    if (!readNumber(authority.substr(colon + 1), 65535, &port)) {
+      return urlProblem(whole, err);
+    }
     read.port = static_cast<std::uint16_t>(port);
     authority = authority.substr(0, colon);
   }
   // A name of up to 255 bytes, as SOCKS carries it in one length byte.
-  if (authority.empty() || authority.size() > 255) return false;
-  for (const char c : authority) {
-    if (!isHostByte(c)) return false;
+  if (authority.empty() || authority.size() > 255) {
+    return urlProblem(whole, err);
   }
-  if (authority.find_first_not_of("0123456789.") == std::string_view::npos) {
-    if (!readDottedAddress(authority, &read.address)) return false;
+  for (const char c : authority) {
+    if (!isHostByte(c)) return urlProblem(whole, err);
+  }
+  // Proxies would read such a host by rules of their own (inet_aton takes
+  // 0x7f.1 and 2130706433 for 127.0.0.1): only the plain form is judged.
+  const bool number = readsAsNumber(authority);
+  if (number ||
+      authority.find_first_not_of("0123456789.") == std::string_view::npos) {
+    if (!readDottedAddress(authority, &read.address)) {
+      return number ? numberHostProblem(whole, authority, err)
+                    : urlProblem(whole, err);
+    }
     read.isAddress = true;
   }
   read.host = authority;
   *url = std::move(read);
   return true;
+}
+
+AddressScope hostScope(const CheckUrl& url) {
+  if (url.isAddress) {
+    std::uint32_t address = 0;
+    for (const std::uint8_t byte : url.address) address = address << 8 | byte;
+    return scopeOf(address);
+  }
+  if (isLocalName(url.host)) return scopeOf(std::uint32_t{127} << 24 | 1);
+  return AddressScope::kPublic;
+}
+
+bool mayAskFor(const CheckUrl& url, bool tryPrivate, std::string* err) {
+  std::string what = std::string("the check URL's host '").append(url.host);
+  switch (hostScope(url)) {
+    case AddressScope::kPublic:
+      return true;
+    case AddressScope::kPrivate:
+      if (tryPrivate) return true;
+      *err = what.append(url.isAddress ? "' is a private address"
+                                       : "' names the proxy's own machine")
+                 .append("; --private allows it");
+      return false;
+    case AddressScope::kNowhere:
+      break;
+  }
+  *err = what.append(
+      "' is in 0.0.0.0/8, multicast or reserved space, which no proxy can "
+      "reach, even with --private");
+  return false;
 }
 
 bool readTimeout(std::string_view text, std::chrono::milliseconds* timeout) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/proxy_checker.h"
+#include "check/address_scope.h"
 
 namespace proxysort {
 
@@ -56,10 +57,24 @@ std::string_view checkKindName(CheckKind kind);
 // Reads "http://HOST[:PORT][/PATH]" or "https://..." (HOST a name of up to
 // 255 bytes, or a dotted IPv4 address: four fields of 0 to 255 without
 // leading zeros; PORT 1 to 65535). A fragment is left out. Returns false,
-// `url` unchanged, for anything else (no host, another scheme, a user, a
-// space or control byte, digits and dots that are not such an address,
-// which systems read in ways of their own: 010.1.1.1, 1.2.3).
-bool readCheckUrl(std::string_view text, CheckUrl* url);
+// `url` unchanged and the reason in `err` when given, for anything else (no
+// host, another scheme, a user, a space or control byte, a host that
+// systems read as a number of their own way: one whose last label is
+// digits or 0x and hex digits, other than such an address, as 010.1.1.1,
+// 1.2.3, 127.1, 0x7f.0.0.1, 2130706433).
+bool readCheckUrl(std::string_view text, CheckUrl* url,
+                  std::string* err = nullptr);
+
+// Where a proxy asked for `url`'s host takes the request: the scope of its
+// address; for localhost and names under .localhost (any case, trailing
+// dots too), which stand for the proxy's own machine, that of a loopback
+// address; kPublic for any other name.
+AddressScope hostScope(const CheckUrl& url);
+
+// Whether proxies may be asked for `url`'s host: a public one, or with
+// `tryPrivate` a private one too; never one where no proxy can reach.
+// Returns false, with a message that names the host in `err`, for others.
+bool mayAskFor(const CheckUrl& url, bool tryPrivate, std::string* err);
 
 // Reads decimal seconds ("5", "0.5"), above 0 and at most
 // kMaxTimeoutSeconds, to the millisecond (rounded up, so 0.0001 is 1 ms).

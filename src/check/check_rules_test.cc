@@ -101,6 +101,28 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{{"AddressFieldAbove255"}, "http://1.2.3.256/", false},
         UrlCase{{"AddressEmptyField"}, "http://1..2.3/", false},
         UrlCase{{"AddressFiveFields"}, "http://1.2.3.4.5/", false},
+        UrlCase{{"AddressTrailingDot"}, "http://127.0.0.1./", false},
+        UrlCase{{"AddressHexField"}, "http://0x7f.0.0.1/", false},
+        UrlCase{{"AddressHexWhole"}, "http://0x7f000001/", false},
+        UrlCase{{"AddressDecimalWhole"}, "http://2130706433/", false},
+        UrlCase{{"AddressTwoFields"}, "http://127.1/", false},
+        UrlCase{{"NameEndingInDigits"}, "http://a.1/", false},
+        UrlCase{{"NameEndingInHex"}, "http://a.0XfF./", false},
+        UrlCase{{"NameEndingInBareHexMark"}, "http://a.0x/", false},
+        UrlCase{{"NameEndingInLettersAndDigits"},
+                "http://a.b1/",
+                true,
+                false,
+                "a.b1",
+                80,
+                "/"},
+        UrlCase{{"NameEndingInNotQuiteHex"},
+                "http://a.0xg/",
+                true,
+                false,
+                "a.0xg",
+                80,
+                "/"},
         UrlCase{{"QueryWithoutPath"},
                 "http://h?x=1",
                 true,
@@ -121,6 +143,85 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{{"Ipv6"}, "http://[::1]/", false},
         UrlCase{{"SpaceInPath"}, "http://h/a b", false},
         UrlCase{{"LineEndInPath"}, "http://h/a\r\nX: y", false}),
+    RowName());
+
+// A check URL's host, judged as the proxies' own addresses are.
+struct HostCase : NamedRow {
+  const char* text;
+  bool tryPrivate;
+  std::string err;  // empty: proxies may be asked for the host
+};
+
+class UrlHostTest : public ::testing::TestWithParam<HostCase> {};
+
+TEST_P(UrlHostTest, AsksNoProxyForItsOwnMachine) {
+  const HostCase& row = GetParam();
+  CheckUrl url;
+  ASSERT_TRUE(readCheckUrl(row.text, &url));
+  std::string err;
+  EXPECT_EQ(mayAskFor(url, row.tryPrivate, &err), row.err.empty());
+  EXPECT_EQ(err, row.err);
+}
+
+std::string privateHost(const std::string& host) {
+  return "the check URL's host '" + host +
+         "' is a private address; --private allows it";
+}
+
+std::string ownMachine(const std::string& host) {
+  return "the check URL's host '" + host +
+         "' names the proxy's own machine; --private allows it";
+}
+
+std::string nowhere(const std::string& host) {
+  return "the check URL's host '" + host +
+         "' is in 0.0.0.0/8, multicast or reserved space, which no proxy can "
+         "reach, even with --private";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, UrlHostTest,
+    ::testing::Values(
+        HostCase{{"PublicAddress"}, "http://8.8.8.8/", false, ""},
+        HostCase{{"Name"}, "http://example.com/", false, ""},
+        HostCase{{"NameEndingInLettersAndDigits"}, "http://a.b1/", false, ""},
+        HostCase{
+            {"NameEndingInLocalhostWord"}, "http://notlocalhost/", false, ""},
+        HostCase{
+            {"NameUnderAnotherDomain"}, "http://localhost.com/", false, ""},
+        HostCase{
+            {"Loopback"}, "http://127.0.0.1/", false, privateHost("127.0.0.1")},
+        HostCase{{"LoopbackWithPrivate"}, "http://127.0.0.1:8080/ok", true, ""},
+        HostCase{{"CloudMetadata"},
+                 "http://169.254.169.254/latest/meta-data/",
+                 false,
+                 privateHost("169.254.169.254")},
+        HostCase{{"SixToFourRelay"},
+                 "http://192.88.99.1/",
+                 false,
+                 privateHost("192.88.99.1")},
+        HostCase{{"Localhost"},
+                 "http://localhost:22/",
+                 false,
+                 ownMachine("localhost")},
+        HostCase{{"LocalhostInCapitalsWithDot"},
+                 "http://LOCALHOST./",
+                 false,
+                 ownMachine("LOCALHOST.")},
+        HostCase{{"NameUnderLocalhost"},
+                 "http://a.localhost/",
+                 false,
+                 ownMachine("a.localhost")},
+        HostCase{{"LocalhostTwoDots"},
+                 "http://a.Localhost../",
+                 false,
+                 ownMachine("a.Localhost..")},
+        HostCase{{"LocalhostWithPrivate"}, "http://localhost:8080/", true, ""},
+        HostCase{{"ThisNetwork"}, "http://0.0.0.0/", true, nowhere("0.0.0.0")},
+        HostCase{
+            {"Multicast"}, "http://224.0.0.1/", true, nowhere("224.0.0.1")},
+        HostCase{
+            {"Reserved"}, "http://240.0.0.1/", true, nowhere("240.0.0.1")}),
     RowName());
 
 struct NumberCase : NamedRow {
