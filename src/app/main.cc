@@ -13,6 +13,7 @@
 
 #include "app/options.h"
 #include "app/proxy_list.h"
+#include "check/progress_line.h"
 #include "check/socket_checker.h"
 #include "grouping/port_table.h"
 #include "grouping/record_table.h"
@@ -87,30 +88,15 @@ Status roomProblem(const EntryTable& table, const TableMemory& text,
   return text.status().ok() ? starts.status() : text.status();
 }
 
-// "about 1 min 5 s left": what a rate so far says of the rest.
-std::string timeLeft(const CheckProgress& progress) {
-  if (progress.tried == 0) return "";
-  const auto elapsed =
-      std::chrono::duration_cast<std::chrono::milliseconds>(progress.elapsed);
-  const long long seconds =
-      (elapsed.count() * (progress.total - progress.tried) / progress.tried +
-       999) /
-      1000;
-  std::string text = ", about ";
-  if (seconds >= 60) text += std::to_string(seconds / 60) + " min ";
-  return text + std::to_string(seconds % 60) + " s left";
-}
-
 // On a terminal, the trying shows how far it has come on one line, which
-// goes once it is done.
-SocketChecker::Report progressReport() {
+// goes once it is done. The line is cut to the terminal's width at each
+// showing, so a resize is followed.
+SocketChecker::Report progressReport(const CheckRules& rules) {
   if (!progressShown()) return nullptr;
-  return [](const CheckProgress& progress) {
-    if (progress.done) return showProgress("");
-    showProgress("proxysort: tried " + std::to_string(progress.tried) + " of " +
-                 std::to_string(progress.total) + ", " +
-                 std::to_string(progress.answered) + " answered" +
-                 timeLeft(progress));
+  return [rules](const CheckProgress& progress) {
+    const std::size_t room = lineRoom(terminalColumns());
+    if (progress.done) return showProgress("", room);
+    showProgress(progressLine(progress, rules, room), room);
   };
 }
 
@@ -122,7 +108,8 @@ Status writeOutput(const Options& options, const PortTable& ports,
   ListRules rules = options.rules;
   std::optional<SocketChecker> checker;
   if (options.check) {
-    checker.emplace(options.checkRules, raiseOpenFileLimit(), progressReport());
+    checker.emplace(options.checkRules, raiseOpenFileLimit(),
+                    progressReport(options.checkRules));
     rules.checker = &*checker;
   }
   File out;

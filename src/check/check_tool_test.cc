@@ -790,18 +790,24 @@ INSTANTIATE_TEST_SUITE_P(Signals, CheckSignalTest,
 
 // Runs the tool in a pseudo-terminal, with standard output (1) or standard
 // error (2) sent to `file` in the work folder instead; returns what the
-// terminal showed, and the exit status in `status`.
+// terminal showed, and the exit status in `status`. The terminal is
+// `columns` wide (0: it does not say); `jobs` proxies are tried at once.
 std::string runOnTerminal(const fs::path& work, const std::string& port,
-                          int away, const char* file, int* status) {
+                          int away, const char* file, int* status,
+                          unsigned short columns = 0,
+                          const char* jobs = "1000") {
   int terminal = -1;
-  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = columns;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
   if (child < 0) return "forkpty failed";
   if (child == 0) {
     if (chdir(work.c_str()) != 0) _exit(127);
     const int redirected = open(file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (redirected < 0 || dup2(redirected, away) < 0) _exit(127);
     execl(PROXYSORT_BINARY, PROXYSORT_BINARY, "-c", "--private", "-t", "1",
-          "-p", port.c_str(), "list.txt", "-o", "-",
+          "-j", jobs, "-p", port.c_str(), "list.txt", "-o", "-",
           static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -831,9 +837,11 @@ TEST_F(CheckToolTest, ProgressOnATerminalOnly) {
       runOnTerminal(work_, port, STDOUT_FILENO, "out.txt", &status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
   EXPECT_EQ(shown.find("\rproxysort: tried 0 of 2, 0 answered"), 0u) << shown;
-  EXPECT_NE(shown.find("\rproxysort: tried 1 of 2, 1 answered, about "),
+  // A run shorter than the estimate's wait shows none.
+  EXPECT_NE(shown.find("\rproxysort: tried 1 of 2, 1 answered"),
             std::string::npos)
       << shown;
+  EXPECT_EQ(shown.find(", about "), std::string::npos) << shown;
   // Cleared: blanks over the last line, and back to its start.
   const std::size_t last = shown.rfind("\rproxysort: tried");
   const std::size_t width = shown.find('\r', last + 1) - last - 1;
@@ -851,6 +859,36 @@ TEST_F(CheckToolTest, ProgressOnATerminalOnly) {
   // Neither a terminal: nothing.
   EXPECT_EQ(run(checkOptions() + "-c list.txt -o out.txt"), 0);
   EXPECT_EQ(stderr_, "");
+}
+
+// On a terminal 40 columns wide the line, estimate and all, is cut to 39,
+// and so are the blanks that rewrite it: nothing wraps into stale lines.
+TEST_F(CheckToolTest, ProgressFitsANarrowTerminal) {
+  if (emulated()) GTEST_SKIP() << "a terminal for the native tool";
+  ASSERT_GE(servers_.add("127.77.6.1", port_, B::kHttp), 0);
+  std::string list = entry("127.77.6.1");
+  // One at a time, each silent one takes the whole second: the run lasts
+  // past the estimate's wait.
+  for (const char* silent : {"127.77.6.2", "127.77.6.3", "127.77.6.4"}) {
+    ASSERT_GE(servers_.add(silent, port_, B::kSilent), 0);
+    list += entry(silent);
+  }
+  servers_.start();
+  writeFile(work_ / "list.txt", list);
+  int status = 0;
+  const std::string shown = runOnTerminal(
+      work_, std::to_string(port_), STDOUT_FILENO, "out.txt", &status, 40, "1");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  std::size_t widest = 0;
+  for (std::size_t start = 0; start <= shown.size();) {
+    const std::size_t end = std::min(shown.find('\r', start), shown.size());
+    EXPECT_LE(end - start, 39u) << shown.substr(start, end - start);
+    widest = std::max(widest, end - start);
+    start = end + 1;
+  }
+  // The estimate came, and was cut.
+  EXPECT_EQ(widest, 39u) << shown;
+  EXPECT_EQ(readFile(work_ / "out.txt"), entry("127.77.6.1"));
 }
 
 // Real proxies from the distribution: each kept while it reaches the local

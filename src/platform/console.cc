@@ -1,8 +1,10 @@
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #ifndef _WIN32
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -70,13 +72,30 @@ bool progressShown() {
 #endif
 }
 
-void showProgress(const std::string& line) {
-  std::string text = "\r" + line;
-  if (line.size() < progressWidth) {
-    text.append(progressWidth - line.size(), ' ');
+int terminalColumns() {
+#ifdef _WIN32
+  // The console wraps at the width of its buffer, not of its window.
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) {
+    return 0;
   }
-  if (line.empty()) text += '\r';
-  progressWidth = line.size();
+  return std::max<int>(info.dwSize.X, 0);
+#else
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+#endif
+}
+
+void showProgress(const std::string& line, std::size_t room) {
+  const std::string shown = line.substr(0, room);
+  std::string text = "\r" + shown;
+  // A line shown before a narrowing may pass the room now: blanks over it
+  // would wrap.
+  const std::size_t blankTo = std::min(progressWidth, room);
+  if (shown.size() < blankTo) text.append(blankTo - shown.size(), ' ');
+  if (shown.empty()) text += '\r';
+  progressWidth = shown.size();
 #ifdef _WIN32
   writeToConsole(GetStdHandle(STD_ERROR_HANDLE), text);
 #else

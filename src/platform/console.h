@@ -1,6 +1,7 @@
 #ifndef PROXYSORT_PLATFORM_CONSOLE_H_
 #define PROXYSORT_PLATFORM_CONSOLE_H_
 
+#include <cstddef>
 #include <string>
 
 namespace proxysort {
@@ -25,10 +26,18 @@ bool showText(const std::string& text, Notice notice);
 // line of progress may be shown on and rewritten.
 bool progressShown();
 
+// How many columns wide the terminal (on Windows, the console) on standard
+// error is, read anew each time, so a resize shows; 0 where standard error
+// is none or the width is not told.
+int terminalColumns();
+
 // Shows `line` (ASCII, no line end) on standard error in place of the line
-// shown before; an empty `line` clears it. Only where progressShown(); a
-// refusal is ignored, as the line is only a courtesy.
-void showProgress(const std::string& line);
+// shown before, with blanks over what that one left past it: none of it
+// past `room` characters, so on a terminal `room` + 1 columns wide nothing
+// wraps. A longer `line` is cut to `room`; an empty one clears the line.
+// Only where progressShown(); a refusal is ignored, as the line is only a
+// courtesy.
+void showProgress(const std::string& line, std::size_t room);
 
 }  // namespace proxysort
 
