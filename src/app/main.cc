@@ -165,6 +165,10 @@ std::string summaryOf(const Options& options,
           " with a field above 255, " + std::to_string(checked.notPublic) +
           " on private addresses, " + std::to_string(checked.nowhere) +
           " where no proxy can be";
+  if (options.checkRules.first > 0) {
+    text += ", " + std::to_string(checked.notTriedLines) +
+            " not tried once enough answered";
+  }
   text += "\nproxysort: checked: " + std::to_string(checked.tried) +
           " tried, " + std::to_string(checked.answered) + " answered; " +
           std::to_string(checked.refused) + " refused, " +

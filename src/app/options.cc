@@ -54,7 +54,8 @@ constexpr const char* kUsage =
     "                     proxy in http, socks5 and socks4 side by side,\n"
     "                     three connections; the first kind that answers\n"
     "                     keeps it; url, proxychains, csv and json lines\n"
-    "                     say which). Without --check-url a proxy answers when\n"
+    "                     say which). Without --check-url a proxy answers "
+    "when\n"
     "                     it replies in its protocol to a request for the\n"
     "                     host 'invalid', which no name server knows:\n"
     "                     nothing else is contacted. A proxy that asks for\n"
@@ -75,6 +76,8 @@ constexpr const char* kUsage =
     "                     Default: {timeout}\n"
     "  -j, --jobs=N       proxies tried at once, as many as the system lets\n"
     "                     files be open at most. Default: {jobs}\n"
+    "      --first=N      with --check, stop trying once N proxies have\n"
+    "                     answered, and write those\n"
     "      --private      with --check, try proxies on private, shared,\n"
     "                     loopback, link-local, IETF protocol (192.0.0.0/24),\n"
     "                     documentation, benchmarking and 6to4 relay\n"
@@ -164,6 +167,7 @@ constexpr std::string_view kDefaultOutputName = "New_proxy_list.txt";
 constexpr int kVersion = 256;
 constexpr int kCheckUrl = 257;
 constexpr int kPrivate = 258;
+constexpr int kFirst = 259;
 
 constexpr const char* kShortOptions = ":o:p:f:c::t:j:ulvh";
 constexpr option kLongOptions[] = {
@@ -172,6 +176,7 @@ constexpr option kLongOptions[] = {
     {"timeout", required_argument, nullptr, 't'},
     {"jobs", required_argument, nullptr, 'j'},
     {"private", no_argument, nullptr, kPrivate},
+    {"first", required_argument, nullptr, kFirst},
     {"output", required_argument, nullptr, 'o'},
     {"format", required_argument, nullptr, 'f'},
     {"ports", required_argument, nullptr, 'p'},
@@ -326,6 +331,14 @@ int readFlags(std::span<const std::string> args, Options* options,
         options->rules.tryPrivate = true;
         checkingGiven = true;
         break;
+      case kFirst:
+        checkingGiven = true;
+        if (!readFirst(optarg, &options->checkRules.first)) {
+          return misuse("invalid number of proxies " + quote(optarg) +
+                            "; it is 1 to " + std::to_string(kMaxFirst),
+                        message);
+        }
+        break;
       case 'j':
         checkingGiven = true;
         if (!readJobs(optarg, &options->checkRules.jobs)) {
@@ -354,7 +367,8 @@ int readFlags(std::span<const std::string> args, Options* options,
     }
   }
   if (checkingGiven && !options->check) {
-    return misuse("--timeout, --jobs and --private are for --check", message);
+    return misuse("--timeout, --jobs, --private and --first are for --check",
+                  message);
   }
   // Judged once every flag is read: --private may come after the URL.
   if (std::string err;

@@ -28,6 +28,7 @@ enum class Verdict : std::uint8_t {
   kWrong,        // it closed, or answered in another protocol or with a no
   kPassword,     // it asked for a password (HTTP 407, SOCKS5 authentication)
   kUnreachable,  // this machine has no route to it: nothing is known of it
+  kNotTried,     // the trying stopped before it, enough having answered
 };
 
 // A proxy's verdict, and for one that answered the kind it answered in and
@@ -45,7 +46,8 @@ class ProxyChecker {
   virtual ~ProxyChecker() = default;
 
   // Tries each of `targets`, each once, and sets results[i] for
-  // targets[i] (the spans are the same size). Returns false, `results`
+  // targets[i] (the spans are the same size), or leaves it kNotTried where
+  // the trying stopped early (CheckRules::first). Returns false, `results`
   // incomplete, when the trying itself failed; its owner knows why.
   virtual bool check(std::span<const ProxyTarget> targets,
                      std::span<ProxyResult> results) = 0;

@@ -53,9 +53,9 @@ std::vector<ProxyTarget> distinctTargets(
 }
 
 void countVerdicts(std::span<const ProxyResult> results, CheckCounts* counts) {
-  counts->tried = static_cast<int>(results.size());
   for (const ProxyResult& result : results) {
     const Verdict v = result.verdict;
+    counts->tried += v != Verdict::kNotTried;
     counts->answered += v == Verdict::kAnswered;
     if (v == Verdict::kAnswered) {
       ++counts->answeredAs[static_cast<std::size_t>(result.kind)];
@@ -83,7 +83,7 @@ bool keepAnswering(std::span<const std::span<AddressRecord>> groups,
   const std::vector<ProxyTarget> targets =
       distinctTargets(groups, ports, tryPrivate);
   std::vector<ProxyResult> results(targets.size(),
-                                   ProxyResult{Verdict::kRefused, 0});
+                                   ProxyResult{Verdict::kNotTried, 0});
   if (!checker.check(targets, results)) return false;
   *counts = {};
   countVerdicts(results, counts);
@@ -105,6 +105,7 @@ bool keepAnswering(std::span<const std::span<AddressRecord>> groups,
           results[static_cast<std::size_t>(at - targets.begin())];
       if (result.verdict != Verdict::kAnswered) {
         ++(result.verdict == Verdict::kUnreachable ? counts->unreachableLines
+           : result.verdict == Verdict::kNotTried  ? counts->notTriedLines
                                                    : counts->silentLines);
         continue;
       }

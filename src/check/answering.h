@@ -25,6 +25,7 @@ struct CheckCounts {
   int nowhere = 0;           // lines of addresses no proxy can be at
   int silentLines = 0;       // lines left out for proxies that did not answer
   int unreachableLines = 0;  // lines left out for proxies not reached
+  int notTriedLines = 0;     // lines left out once enough proxies answered
   std::array<int, kCheckKinds> answeredAs{};  // by CheckKind: the kinds found
 };
 

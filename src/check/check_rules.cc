@@ -261,4 +261,11 @@ bool readJobs(std::string_view text, int* jobs) {
   return true;
 }
 
+bool readFirst(std::string_view text, int* first) {
+  std::uint64_t n = 0;
+  if (!readNumber(text, kMaxFirst, &n)) return false;
+  *first = static_cast<int>(n);
+  return true;
+}
+
 }  // namespace proxysort

@@ -37,7 +37,8 @@ struct CheckRules {
   bool hasUrl = false;
   CheckUrl url;
   std::chrono::milliseconds timeout = kDefaultTimeout;  // per proxy, all told
-  int jobs = 0;  // at once; 0 until the command line is read
+  int jobs = 0;   // at once; 0 until the command line is read
+  int first = 0;  // trying stops once this many have answered; 0: never
 };
 
 // Proxies tried at once unless told (bench/README says why this many), the
@@ -84,6 +85,13 @@ bool readTimeout(std::string_view text, std::chrono::milliseconds* timeout);
 // Reads a count of proxies tried at once, 1 to kMaxJobs. Returns false,
 // `jobs` unchanged, for anything else.
 bool readJobs(std::string_view text, int* jobs);
+
+// The most that --first takes.
+inline constexpr int kMaxFirst = 1'000'000;
+
+// Reads how many answering proxies end the trying, 1 to kMaxFirst. Returns
+// false, `first` unchanged, for anything else.
+bool readFirst(std::string_view text, int* first);
 
 }  // namespace proxysort
 

@@ -501,6 +501,75 @@ TEST_F(CheckToolTest, SummaryCountsTheKindsFound) {
       << text;
 }
 
+// --first: the trying ends once that many have answered.
+struct FirstCase : NamedRow {
+  const char* arguments;
+  int answering;  // HTTP proxies at 127.77.8.1 and up, tried first
+  int silent;     // silent ones after them
+  int written;    // lines: the lowest addresses that answered, highest first
+};
+
+class CheckFirstTest : public CheckToolTest,
+                       public ::testing::WithParamInterface<FirstCase> {};
+
+TEST_P(CheckFirstTest, StopsOnceEnoughHaveAnswered) {
+  const FirstCase& row = GetParam();
+  std::string list;
+  std::vector<int> index;
+  const auto address = [](int i) {
+    return "127.77.8." + std::to_string(i + 1);
+  };
+  for (int i = 0; i < row.answering + row.silent; ++i) {
+    index.push_back(servers_.add(address(i), port_,
+                                 i < row.answering ? B::kHttp : B::kSilent));
+    ASSERT_GE(index.back(), 0);
+    list += entry(address(i));
+  }
+  servers_.start();
+  writeFile(work_ / "list.txt", list);
+  EXPECT_EQ(run(checkOptions() + "-c " + row.arguments + " list.txt -o -"), 0)
+      << stderr_;
+  std::string expected;
+  for (int i = row.written; i-- > 0;) expected += entry(address(i));
+  EXPECT_EQ(stdout_, expected);
+  EXPECT_EQ(stderr_, "");
+  servers_.stop();
+  // One at a time, none is tried past the last that was needed.
+  if (std::string(row.arguments).find("-j 1 ") != std::string::npos) {
+    for (int i = row.written; i < row.answering + row.silent; ++i) {
+      EXPECT_EQ(servers_.connections(index[i]), 0) << address(i);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    First, CheckFirstTest,
+    ::testing::Values(
+        FirstCase{{"OneAtATimeStopsAtTheThird"}, "-j 1 --first=3", 6, 0, 3},
+        FirstCase{{"SilentOnesNotWaitedFor"}, "-j 1 --first=2", 2, 3, 2},
+        FirstCase{{"FewerAnsweringIsNoFailure"}, "--first=20", 2, 1, 2},
+        FirstCase{{"ExactlyAsManyAsAnswer"}, "-j 1 --first=4", 4, 0, 4}),
+    RowName());
+
+// The summary says how many lines were left untried.
+TEST_F(CheckToolTest, FirstCountsTheLinesLeftUntried) {
+  std::string list;
+  for (int i = 0; i < 5; ++i) {
+    const std::string address = "127.77.8." + std::to_string(i + 1);
+    ASSERT_GE(servers_.add(address, port_, B::kHttp), 0);
+    list += entry(address) + entry(address);
+  }
+  servers_.start();
+  writeFile(work_ / "list.txt", list);
+  EXPECT_EQ(run(checkOptions() + "-v -c -j 1 --first=2 list.txt"), 0)
+      << stderr_;
+  const std::string text = withoutCr(stderr_);
+  EXPECT_NE(text.find("where no proxy can be, 6 not tried once enough "
+                      "answered\nproxysort: checked: 2 tried, 2 answered;"),
+            std::string::npos)
+      << text;
+}
+
 // Each kind's connection has the whole timeout from its own start: one
 // that closes each connection late is there, and answered wrongly.
 TEST_F(CheckToolTest, AnyKindGivesEachConnectionTheWholeTimeout) {

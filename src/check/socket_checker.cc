@@ -405,9 +405,19 @@ class Session {
     ++tried_;
     answered_ += verdict == Verdict::kAnswered;
     release(slot);
+    if (rules_.first > 0 && answered_ == rules_.first) return stop();
     // A slot freed may start one proxy, and others idle for want of sockets.
     startWaiting();
     if (tried_ == static_cast<int>(targets_.size())) ticker_.cancel();
+  }
+
+  // Enough have answered: the connections in flight are closed at once and
+  // the proxies not yet judged stay untried.
+  void stop() {
+    for (const auto& slot : slots_) {
+      if (slot->busy) release(*slot);
+    }
+    io_.stop();
   }
 
   // The slot is free for the next proxy.
@@ -459,7 +469,10 @@ class Session {
 // trying says nothing of the proxies: it failed.
 bool SocketChecker::reachedAny(std::span<const ProxyResult> results) {
   for (const ProxyResult& result : results) {
-    if (result.verdict != Verdict::kUnreachable) return true;
+    if (result.verdict != Verdict::kUnreachable &&
+        result.verdict != Verdict::kNotTried) {
+      return true;
+    }
   }
   status_ = Status::failure(
       "trying the proxies",
