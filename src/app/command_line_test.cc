@@ -1071,6 +1071,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "--timeout, --jobs and --private are for --check"),
         checkMisuse("JobsWithoutCheck", "--jobs=10",
                     "--timeout, --jobs and --private are for --check"),
+        checkMisuse("PrivateWithoutCheck", "--private",
+                    "--timeout, --jobs and --private are for --check"),
         checkMisuse("UrlHostOfALeadingZero", "--check-url=http://010.0.0.1/",
                     "invalid URL 'http://010.0.0.1/'; it is "
                     "http://HOST[:PORT][/PATH] or https://HOST[:PORT][/PATH]"),
