@@ -1099,6 +1099,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "invalid number of proxies '0'; it is 1 to 1000000"),
         checkMisuse("FirstAboveItsMost", "-c --first=1000001",
                     "invalid number of proxies '1000001'; it is 1 to 1000000"),
+        checkMisuse("PrivateWithoutCheck", "--private",
+                    "--timeout, --jobs, --private and --first are for --check"),
         checkMisuse("UrlHostOfALeadingZero", "--check-url=http://010.0.0.1/",
                     numberHost("http://010.0.0.1/", "010.0.0.1")),
         checkMisuse("UrlHostHexField", "--check-url=http://0x7f.0.0.1/",

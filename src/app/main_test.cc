@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check_rules.h"
 #include "grouping/record_table.h"
 #include "intake/entry_table.h"
 #include "testing/named_row.h"
@@ -169,6 +171,46 @@ TEST_F(ToolTest, HelpPointsToTheManual) {
   EXPECT_NE(stdout_.find("See " + manual + " for the list format"),
             std::string::npos)
       << stdout_;
+}
+
+// The number after `mark` that follows `option` in `text`; "" when there is
+// none.
+std::string numberAfter(const std::string& text, const std::string& option,
+                        const std::string& mark) {
+  const std::size_t at = text.find(option);
+  if (at == std::string::npos) return "";
+  const std::size_t from = text.find(mark, at);
+  if (from == std::string::npos) return "";
+  const std::size_t start = from + mark.size();
+  return text.substr(start,
+                     text.find_first_not_of("0123456789.", start) - start);
+}
+
+// The defaults of -t and -j that the help, the manual page and the README
+// give are those the tool uses.
+TEST_F(ToolTest, DocumentedCheckDefaultsAreTheCodes) {
+  ASSERT_EQ(run("--help"), 0);
+  const fs::path source = PROXYSORT_SOURCE_DIR;
+  const struct {
+    const char* where;
+    std::string text;
+    std::string timeout;  // where the default follows
+    std::string jobs;
+    std::string mark;  // what the number follows
+  } kTexts[] = {{"help", stdout_, "--timeout=SECONDS", "--jobs=N", "Default: "},
+                {"manual page", readFile(source / "doc" / "proxysort.1.in"),
+                 "\\-\\-timeout =", "\\-\\-jobs =", "Default: "},
+                {"README", readFile(source / "README.md"),
+                 "`--timeout=SECONDS` |", "`--jobs=N` |", "| `"}};
+  for (const auto& text : kTexts) {
+    SCOPED_TRACE(text.where);
+    const std::string seconds = numberAfter(text.text, text.timeout, text.mark);
+    ASSERT_FALSE(seconds.empty());
+    EXPECT_EQ(std::lround(std::stod(seconds) * 1000), kDefaultTimeout.count());
+    const std::string jobs = numberAfter(text.text, text.jobs, text.mark);
+    ASSERT_FALSE(jobs.empty());
+    EXPECT_EQ(jobs, std::to_string(kDefaultJobs));
+  }
 }
 
 TEST_F(ToolTest, ExistingListIsReplacedNotAppended) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "testing/named_row.h"
+#include "testing/pretend_farm.h"
 #include "testing/pretend_proxies.h"
 #include "testing/tool_test.h"
 
@@ -653,6 +654,110 @@ TEST_F(CheckToolTest, PrivateAddressesTriedOnlyWhenAsked) {
       << stderr_;
   EXPECT_EQ(withoutCr(stderr_).find("--private tries"), std::string::npos);
 }
+
+// Without --private a list of loopback proxies is not tried, and a line
+// says so even without -v: such a list never comes out empty in silence.
+TEST_F(CheckToolTest, PrivateHintShownWithoutVerbose) {
+  const int proxy = servers_.add("127.77.3.1", port_, B::kHttp);
+  ASSERT_GE(proxy, 0);
+  servers_.start();
+  writeFile(work_ / "list.txt", entry("127.77.3.1") + entry("127.77.3.2"));
+  EXPECT_EQ(run("-p " + std::to_string(port_) + " -c list.txt -o -"), 0);
+  EXPECT_EQ(stdout_, "");
+  EXPECT_EQ(withoutCr(stderr_),
+            "proxysort: 2 entries are on a private address and not tried; "
+            "--private tries them\n");
+  EXPECT_EQ(servers_.connections(proxy), 0);
+}
+
+// Without -t a proxy has the 5 seconds the manual gives it: one that
+// answers after 1.5 seconds is kept.
+TEST_F(CheckToolTest, DefaultTimeoutKeepsASlowProxy) {
+  ASSERT_GE(servers_.add("127.77.3.1", port_, B::kLate), 0);
+  servers_.start();
+  writeFile(work_ / "list.txt", entry("127.77.3.1"));
+  EXPECT_EQ(run("-p " + std::to_string(port_) + " --private -c list.txt -o -"),
+            0)
+      << stderr_;
+  EXPECT_EQ(stdout_, entry("127.77.3.1"));
+}
+
+// How the tool spreads its connections over a farm of proxies, counted
+// where they arrive: its own clock would only say how fast it ran.
+struct PaceCase : NamedRow {
+  int proxies;
+  bool listening;         // silent proxies; otherwise nothing there: refused
+  const char* arguments;  // besides checkOptions()
+  int mostOpen;           // at once, exactly; 0: not counted (the numbers
+                          // are the manual's, not the code's constants)
+  int mostPerBurst;       // at most; 0: not counted
+  int leastInASecond;     // from the first, at least; 0: not counted
+};
+
+// Half the pace: what parts one burst of starts from the next.
+constexpr auto kPause = std::chrono::milliseconds(25);
+
+// Long enough for any of these runs, short of hanging the test program.
+constexpr const char* kRunBound = "timeout -s KILL 30 ";
+
+class CheckPaceTest : public CheckToolTest,
+                      public ::testing::WithParamInterface<PaceCase> {};
+
+// Every proxy tried once, the run ends, and the farm saw the connections
+// come as the row says.
+TEST_P(CheckPaceTest, SpreadsTheConnections) {
+  const PaceCase& row = GetParam();
+  if (emulated()) {
+    GTEST_SKIP() << "under an emulator the tool's own speed sets the pace";
+  }
+  if (!PretendFarm::roomFor(2 * row.proxies + 256)) {
+    GTEST_SKIP() << "the hard open-file limit is below a farm's needs";
+  }
+  PretendFarm farm;
+  if (row.listening) {
+    ASSERT_TRUE(farm.start(row.proxies, port_));
+  }
+  std::string list;
+  for (int i = 0; i < row.proxies; ++i) list += entry(PretendFarm::address(i));
+  writeFile(work_ / "list.txt", list);
+  EXPECT_EQ(
+      run(checkOptions() + row.arguments + " -v list.txt -o -", kRunBound), 0)
+      << "a run that never ended is killed: " << stderr_;
+  EXPECT_EQ(stdout_, "");
+  EXPECT_NE(stderr_.find("checked: " + std::to_string(row.proxies) + " tried"),
+            std::string::npos)
+      << stderr_;
+  farm.stop();
+  if (!row.listening) return;
+  EXPECT_EQ(farm.connections(), row.proxies);
+  if (row.mostOpen > 0) {
+    EXPECT_EQ(farm.mostOpen(), row.mostOpen);
+  }
+  if (row.mostPerBurst > 0) {
+    EXPECT_LE(farm.mostStartsInABurst(kPause), row.mostPerBurst);
+  }
+  if (row.leastInASecond > 0) {
+    EXPECT_GE(farm.startsWithinOfTheFirst(std::chrono::seconds(1)),
+              row.leastInASecond);
+  }
+}
+
+// 1,000 starts every 50 ms: the tool starts a pace's connections together,
+// then waits 50 ms, so they reach the farm in bursts of 1,000 at most (a
+// machine this busy may take 50 ms for those alone, so a count per window
+// would not tell a burst of 10,000 from them), and 5,000 silent proxies are
+// all started within their first second, long before any times out.
+INSTANTIATE_TEST_SUITE_P(
+    Pace, CheckPaceTest,
+    ::testing::Values(
+        PaceCase{{"RefusedPastOnePace"}, 1500, false, "-c", 0, 0, 0},
+        PaceCase{
+            {"AThousandStartsPerPace"}, 5000, true, "-c -j 5000", 0, 1500, 0},
+        PaceCase{
+            {"PaceRenewedEvery50Ms"}, 5000, true, "-c -j 5000", 0, 0, 5000},
+        PaceCase{{"JobsAtOnce"}, 100, true, "-c -j 50", 50, 0, 0},
+        PaceCase{{"DefaultJobsAtOnce"}, 1500, true, "-c", 1000, 0, 0}),
+    RowName());
 
 // Without -c nothing is contacted.
 // With no route out (a cable pulled, a VPN down), trying says nothing of

@@ -4,19 +4,23 @@
 // Proxies that the tests serve themselves on loopback addresses, one
 // behaviour each, and a web server for them to reach. Each counts the
 // connections it accepts. Everything stops when the object goes. Its
-// sockets stay out of the programs the tests start.
+// sockets stay out of the programs the tests start. Each connection is
+// served on a thread of its own, with a small stack, joined once it ends:
+// what the proxies cost follows the connections open, not those made.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,12 +109,9 @@ class PretendProxies {
   void stop() {
     if (stopping_.exchange(true)) return;
     if (acceptor_.joinable()) acceptor_.join();
-    std::vector<std::thread> handlers;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      handlers.swap(handlers_);
-    }
-    for (auto& t : handlers) t.join();
+    // The acceptor, which alone starts handlers, has ended.
+    for (const auto& h : handlers_) pthread_join(h->thread, nullptr);
+    handlers_.clear();
     for (const auto& s : servers_) {
       if (s->fd >= 0) close(s->fd);
       for (const int fd : s->queued) close(fd);
@@ -124,6 +125,51 @@ class PretendProxies {
     std::vector<int> queued;  // the tests' own connections that fill a queue
     std::atomic<int> accepted{0};
   };
+
+  // A connection being served, on its own thread.
+  struct Handler {
+    std::function<void()> work;
+    pthread_t thread{};
+    std::atomic<bool> done{false};
+  };
+
+  // Enough for any behaviour, sanitized too: a few buffers of 4 KiB.
+  static constexpr std::size_t kHandlerStack = 256 * 1024;
+
+  static void* runHandler(void* handler) {
+    auto* h = static_cast<Handler*>(handler);
+    h->work();
+    h->done = true;
+    return nullptr;
+  }
+
+  // Serves `work` on a new thread; false, `work` not run, when no thread
+  // can be had.
+  bool spawn(std::function<void()> work) {
+    auto handler = std::make_unique<Handler>();
+    handler->work = std::move(work);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kHandlerStack);
+    const int error = pthread_create(&handler->thread, &attributes, &runHandler,
+                                     handler.get());
+    pthread_attr_destroy(&attributes);
+    if (error != 0) return false;
+    handlers_.push_back(std::move(handler));
+    return true;
+  }
+
+  // Joins the handlers whose connections have ended.
+  void reap() {
+    for (auto h = handlers_.begin(); h != handlers_.end();) {
+      if (!(*h)->done) {
+        ++h;
+        continue;
+      }
+      pthread_join((*h)->thread, nullptr);
+      h = handlers_.erase(h);
+    }
+  }
 
   static sockaddr_in endpoint(const std::string& address, std::uint16_t port) {
     sockaddr_in a{};
@@ -154,6 +200,7 @@ class PretendProxies {
       owners.push_back(s.get());
     }
     while (!stopping_) {
+      reap();
       if (poll(polled.data(), polled.size(), 50) <= 0) continue;
       for (std::size_t i = 0; i < polled.size(); ++i) {
         if ((polled[i].revents & POLLIN) == 0) continue;
@@ -161,11 +208,14 @@ class PretendProxies {
         if (fd < 0) continue;
         ++owners[i]->accepted;
         const Behaviour behaviour = owners[i]->behaviour;
-        std::lock_guard<std::mutex> lock(mutex_);
-        handlers_.emplace_back([this, fd, behaviour] {
-          serve(fd, behaviour);
+        // Without a thread the connection is closed unserved: the tool
+        // then finds the proxy closing, and the test fails.
+        if (!spawn([this, fd, behaviour] {
+              serve(fd, behaviour);
+              close(fd);
+            })) {
           close(fd);
-        });
+        }
       }
     }
   }
@@ -445,8 +495,7 @@ class PretendProxies {
 
   std::vector<std::unique_ptr<Server>> servers_;
   std::thread acceptor_;
-  std::mutex mutex_;
-  std::vector<std::thread> handlers_;
+  std::list<std::unique_ptr<Handler>> handlers_;  // the acceptor's own
   std::atomic<bool> stopping_{false};
 };
 
