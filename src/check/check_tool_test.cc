@@ -686,12 +686,13 @@ TEST_F(CheckToolTest, DefaultTimeoutKeepsASlowProxy) {
 // where they arrive: its own clock would only say how fast it ran.
 struct PaceCase : NamedRow {
   int proxies;
-  bool listening;         // silent proxies; otherwise nothing there: refused
-  const char* arguments;  // besides checkOptions()
-  int mostOpen;           // at once, exactly; 0: not counted (the numbers
-                          // are the manual's, not the code's constants)
-  int mostPerBurst;       // at most; 0: not counted
-  int leastInASecond;     // from the first, at least; 0: not counted
+  bool listening;           // silent proxies; otherwise nothing there: refused
+  const char* arguments;    // besides checkOptions()
+  int mostOpen;             // at once, exactly; 0: not counted (the numbers
+                            // are the manual's, not the code's constants)
+  int mostPerBurst;         // at most; 0: not counted
+  int leastInASecond;       // from the first, at least; 0: not counted
+  int connectionsEach = 1;  // a silent proxy takes: 3 for every kind
 };
 
 // Half the pace: what parts one burst of starts from the next.
@@ -710,7 +711,7 @@ TEST_P(CheckPaceTest, SpreadsTheConnections) {
   if (emulated()) {
     GTEST_SKIP() << "under an emulator the tool's own speed sets the pace";
   }
-  if (!PretendFarm::roomFor(2 * row.proxies + 256)) {
+  if (!PretendFarm::roomFor((row.connectionsEach + 1) * row.proxies + 256)) {
     GTEST_SKIP() << "the hard open-file limit is below a farm's needs";
   }
   PretendFarm farm;
@@ -729,7 +730,7 @@ TEST_P(CheckPaceTest, SpreadsTheConnections) {
       << stderr_;
   farm.stop();
   if (!row.listening) return;
-  EXPECT_EQ(farm.connections(), row.proxies);
+  EXPECT_EQ(farm.connections(), row.connectionsEach * row.proxies);
   if (row.mostOpen > 0) {
     EXPECT_EQ(farm.mostOpen(), row.mostOpen);
   }
@@ -756,7 +757,17 @@ INSTANTIATE_TEST_SUITE_P(
         PaceCase{
             {"PaceRenewedEvery50Ms"}, 5000, true, "-c -j 5000", 0, 0, 5000},
         PaceCase{{"JobsAtOnce"}, 100, true, "-c -j 50", 50, 0, 0},
-        PaceCase{{"DefaultJobsAtOnce"}, 1500, true, "-c", 1000, 0, 0}),
+        PaceCase{{"DefaultJobsAtOnce"}, 1500, true, "-c", 1000, 0, 0},
+        // Each kind's connection counts toward the pace, not only the
+        // first of a proxy.
+        PaceCase{{"EveryKindsConnectionsPaced"},
+                 2000,
+                 true,
+                 "-c any -j 5000",
+                 0,
+                 1500,
+                 0,
+                 3}),
     RowName());
 
 // Without -c nothing is contacted.
