@@ -1165,15 +1165,15 @@ std::vector<CommandCase> lfRows() {
     }
     row.output = lf;
   }
-  rows.push_back(CommandCase{{"LfInPlace"},
-                             "--lf -f csv list.txt -o list.txt",
-                             {{"list.txt", "192.0.2.1:80\n192.0.2.2:80\n"}},
-                             "",
-                             0,
-                             "",
-                             "",
-                             {{"list.txt",
-                               "address,port\n192.0.2.2,80\n192.0.2.1,80\n"}}});
+  rows.push_back(CommandCase{
+      {"LfInPlace"},
+      "--lf -f csv list.txt -o list.txt",
+      {{"list.txt", "192.0.2.1:80\n192.0.2.2:80\n"}},
+      "",
+      0,
+      "",
+      "",
+      {{"list.txt", "address,port\n192.0.2.2,80\n192.0.2.1,80\n"}}});
   return rows;
 }
 

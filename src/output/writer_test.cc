@@ -109,59 +109,59 @@ TEST_P(WriteListTest, WritesEachLineAsItsFormatSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, WriteListTest,
-    ::testing::Values(
-        ListCase{{"PlainLf"},
-                 layoutOf(ListFormat::kPlain, kLf),
-                 "10.0.0.2:80\n10.0.0.1:80\n"},
-        ListCase{{"UrlLf"},
-                 layoutOf(ListFormat::kUrl, kLf),
-                 "http://10.0.0.2:80\nhttp://10.0.0.1:80\n"},
-        ListCase{{"ProxychainsLf"},
-                 layoutOf(ListFormat::kProxychains, kLf),
-                 "http 10.0.0.2 80\nhttp 10.0.0.1 80\n"},
-        ListCase{{"CsvLf"},
-                 layoutOf(ListFormat::kCsv, kLf),
-                 "address,port\n10.0.0.2,80\n10.0.0.1,80\n"},
-        ListCase{{"JsonLf"},
-                 layoutOf(ListFormat::kJson, kLf),
-                 "[\n{\"address\":\"10.0.0.2\",\"port\":80},\n"
-                 "{\"address\":\"10.0.0.1\",\"port\":80}\n]\n"},
-        ListCase{{"JsonlLf"},
-                 layoutOf(ListFormat::kJsonLines, kLf),
-                 "{\"address\":\"10.0.0.2\",\"port\":80}\n"
-                 "{\"address\":\"10.0.0.1\",\"port\":80}\n"},
-        ListCase{{"PlainOwnPorts"},
-                 layoutOf(ListFormat::kPlain, kCrLf),
-                 "10.0.0.2:3\r\n10.0.0.1:65535\r\n",
-                 true},
-        ListCase{{"JsonOwnPortsLf"},
-                 layoutOf(ListFormat::kJson, kLf),
-                 "[\n{\"address\":\"10.0.0.2\",\"port\":3},\n"
-                 "{\"address\":\"10.0.0.1\",\"port\":65535}\n]\n",
-                 true},
-        ListCase{{"CsvCheckedLf"},
-                 layoutOf(ListFormat::kCsv, kLf, kChecked),
-                 "address,port,kind,ms\n10.0.0.2,80,socks5,12\n"
-                 "10.0.0.1,80,http,7\n",
-                 false,
-                 true},
-        ListCase{{"JsonCheckedOwnPorts"},
-                 layoutOf(ListFormat::kJson, kCrLf, kChecked),
-                 "[\r\n{\"address\":\"10.0.0.2\",\"port\":3,\"kind\":"
-                 "\"socks5\",\"ms\":12},\r\n{\"address\":\"10.0.0.1\","
-                 "\"port\":65535,\"kind\":\"http\",\"ms\":7}\r\n]\r\n",
-                 true,
-                 true},
-        ListCase{{"UrlCheckedSaysKindAsScheme"},
-                 layoutOf(ListFormat::kUrl, kLf, kChecked),
-                 "socks5://10.0.0.2:80\nhttp://10.0.0.1:80\n",
-                 false,
-                 true},
-        ListCase{{"PlainCheckedSaysNoField"},
-                 layoutOf(ListFormat::kPlain, kLf, kChecked),
-                 "10.0.0.2:80\n10.0.0.1:80\n",
-                 false,
-                 true}),
+    ::testing::Values(ListCase{{"PlainLf"},
+                               layoutOf(ListFormat::kPlain, kLf),
+                               "10.0.0.2:80\n10.0.0.1:80\n"},
+                      ListCase{{"UrlLf"},
+                               layoutOf(ListFormat::kUrl, kLf),
+                               "http://10.0.0.2:80\nhttp://10.0.0.1:80\n"},
+                      ListCase{{"ProxychainsLf"},
+                               layoutOf(ListFormat::kProxychains, kLf),
+                               "http 10.0.0.2 80\nhttp 10.0.0.1 80\n"},
+                      ListCase{{"CsvLf"},
+                               layoutOf(ListFormat::kCsv, kLf),
+                               "address,port\n10.0.0.2,80\n10.0.0.1,80\n"},
+                      ListCase{{"JsonLf"},
+                               layoutOf(ListFormat::kJson, kLf),
+                               "[\n{\"address\":\"10.0.0.2\",\"port\":80},\n"
+                               "{\"address\":\"10.0.0.1\",\"port\":80}\n]\n"},
+                      ListCase{{"JsonlLf"},
+                               layoutOf(ListFormat::kJsonLines, kLf),
+                               "{\"address\":\"10.0.0.2\",\"port\":80}\n"
+                               "{\"address\":\"10.0.0.1\",\"port\":80}\n"},
+                      ListCase{{"PlainOwnPorts"},
+                               layoutOf(ListFormat::kPlain, kCrLf),
+                               "10.0.0.2:3\r\n10.0.0.1:65535\r\n",
+                               true},
+                      ListCase{{"JsonOwnPortsLf"},
+                               layoutOf(ListFormat::kJson, kLf),
+                               "[\n{\"address\":\"10.0.0.2\",\"port\":3},\n"
+                               "{\"address\":\"10.0.0.1\",\"port\":65535}\n]\n",
+                               true},
+                      ListCase{{"CsvCheckedLf"},
+                               layoutOf(ListFormat::kCsv, kLf, kChecked),
+                               "address,port,kind,ms\n10.0.0.2,80,socks5,12\n"
+                               "10.0.0.1,80,http,7\n",
+                               false,
+                               true},
+                      ListCase{
+                          {"JsonCheckedOwnPorts"},
+                          layoutOf(ListFormat::kJson, kCrLf, kChecked),
+                          "[\r\n{\"address\":\"10.0.0.2\",\"port\":3,\"kind\":"
+                          "\"socks5\",\"ms\":12},\r\n{\"address\":\"10.0.0.1\","
+                          "\"port\":65535,\"kind\":\"http\",\"ms\":7}\r\n]\r\n",
+                          true,
+                          true},
+                      ListCase{{"UrlCheckedSaysKindAsScheme"},
+                               layoutOf(ListFormat::kUrl, kLf, kChecked),
+                               "socks5://10.0.0.2:80\nhttp://10.0.0.1:80\n",
+                               false,
+                               true},
+                      ListCase{{"PlainCheckedSaysNoField"},
+                               layoutOf(ListFormat::kPlain, kLf, kChecked),
+                               "10.0.0.2:80\n10.0.0.1:80\n",
+                               false,
+                               true}),
     RowName());
 
 TEST(WriteList, EmptyJsonIsItsBracketsAlone) {
@@ -181,9 +181,8 @@ class LineFieldsTest : public ::testing::TestWithParam<FieldCase> {};
 
 TEST_P(LineFieldsTest, SaysEachFieldInItsPlace) {
   LineFields fields;
-  for (const LineField field :
-       {LineField::kPassword, LineField::kCountry, LineField::kUser,
-        LineField::kAnonymity}) {
+  for (const LineField field : {LineField::kPassword, LineField::kCountry,
+                                LineField::kUser, LineField::kAnonymity}) {
     fields = fields.with(field);
   }
   LineRecord line;
