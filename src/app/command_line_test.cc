@@ -1150,6 +1150,19 @@ INSTANTIATE_TEST_SUITE_P(
                                   {}}),
     RowName());
 
+// Rows whose output and messages are compared byte for byte, with no
+// pattern: a list of LF lines, and messages that hold a "*".
+class ExactOutputTest : public CommandLineTest {};
+
+TEST_P(ExactOutputTest, WritesEveryByte) {
+  const CommandCase& row = GetParam();
+  makeTree(work_, row.before);
+  EXPECT_EQ(runPiped(row.arguments, row.input, "LC_ALL=C.UTF-8 "), row.status);
+  EXPECT_EQ(stdout_, row.output);
+  EXPECT_EQ(withoutCr(stderr_), row.errors);
+  EXPECT_EQ(readTree(work_), row.after);
+}
+
 // Every format's rows again with --lf: the same lists, each line (the csv
 // header and the json brackets too) ended by LF alone.
 std::vector<CommandCase> lfRows() {
@@ -1177,7 +1190,7 @@ std::vector<CommandCase> lfRows() {
   return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(LineEnds, CommandLineTest,
+INSTANTIATE_TEST_SUITE_P(LineEnds, ExactOutputTest,
                          ::testing::ValuesIn(lfRows()), RowName());
 
 // "*" in the port list: every entry left, on its own port, by address from
@@ -1187,7 +1200,7 @@ const std::string kOddPorts =
     "10.0.0.1:3 10.0.0.1:80@x 10.0.0.1:8080\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    EveryPort, CommandLineTest,
+    EveryPort, ExactOutputTest,
     ::testing::Values(
         CommandCase{{"Alone"},
                     "-p '*' - -o -",
