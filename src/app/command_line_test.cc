@@ -1158,5 +1158,122 @@ INSTANTIATE_TEST_SUITE_P(
                                   {}}),
     RowName());
 
+// Rows whose output and messages are compared byte for byte, with no
+// pattern: a list of LF lines, and messages that hold a "*".
+class ExactOutputTest : public CommandLineTest {};
+
+TEST_P(ExactOutputTest, WritesEveryByte) {
+  const CommandCase& row = GetParam();
+  makeTree(work_, row.before);
+  EXPECT_EQ(runPiped(row.arguments, row.input, "LC_ALL=C.UTF-8 "), row.status);
+  EXPECT_EQ(stdout_, row.output);
+  EXPECT_EQ(withoutCr(stderr_), row.errors);
+  EXPECT_EQ(readTree(work_), row.after);
+}
+
+// Every format's rows again with --lf: the same lists, each line (the csv
+// header and the json brackets too) ended by LF alone.
+std::vector<CommandCase> lfRows() {
+  static std::deque<std::string> names;
+  std::vector<CommandCase> rows = formatRows();
+  for (CommandCase& row : rows) {
+    names.push_back(std::string(row.name) + "Lf");
+    row.name = names.back().c_str();
+    row.arguments = "--lf " + row.arguments;
+    std::string lf;  // built anew: GCC 12 warns wrongly about replace()
+    for (const char c : row.output) {
+      if (c != '\r') lf.push_back(c);
+    }
+    row.output = lf;
+  }
+  rows.push_back(CommandCase{
+      {"LfInPlace"},
+      "--lf -f csv list.txt -o list.txt",
+      {{"list.txt", "192.0.2.1:80\n192.0.2.2:80\n"}},
+      "",
+      0,
+      "",
+      "",
+      {{"list.txt", "address,port\n192.0.2.2,80\n192.0.2.1,80\n"}}});
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, ExactOutputTest,
+                         ::testing::ValuesIn(lfRows()), RowName());
+
+// "*" in the port list: every entry left, on its own port, by address from
+// the highest, then by port from the lowest.
+const std::string kOddPorts =
+    "10.0.0.1:0080 10.0.0.2:65535 10.0.0.3:0 10.0.0.4:65536 10.0.0.5:80a "
+    "10.0.0.1:3 10.0.0.1:80@x 10.0.0.1:8080\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryPort, ExactOutputTest,
+    ::testing::Values(
+        CommandCase{{"Alone"},
+                    "-p '*' - -o -",
+                    {},
+                    kOddPorts,
+                    0,
+                    "10.0.0.2:65535\r\n10.0.0.1:3\r\n10.0.0.1:80\r\n"
+                    "10.0.0.1:80\r\n10.0.0.1:8080\r\n",
+                    "",
+                    {}},
+        CommandCase{{"AfterOtherItems"},
+                    "-p 8080,80* - -o -",
+                    {},
+                    "10.0.0.1:8080 10.0.0.9:8000 10.0.0.2:3128\n",
+                    0,
+                    "10.0.0.1:8080\r\n10.0.0.9:80\r\n",
+                    "",
+                    {}},
+        CommandCase{{"AfterOtherItemsTakesTheRest"},
+                    "-p 8080,80*,* - -o -",
+                    {},
+                    "10.0.0.1:8080 10.0.0.9:8000 10.0.0.2:3128 10.0.0.3:0\n",
+                    0,
+                    "10.0.0.1:8080\r\n10.0.0.9:80\r\n10.0.0.2:3128\r\n",
+                    "",
+                    {}},
+        CommandCase{{"EachOnceByAddressAndPort"},
+                    "-u -p '*' - -o -",
+                    {},
+                    kOddPorts,
+                    0,
+                    "10.0.0.2:65535\r\n10.0.0.1:3\r\n10.0.0.1:80\r\n"
+                    "10.0.0.1:8080\r\n",
+                    "",
+                    {}},
+        CommandCase{{"JsonLf"},
+                    "--lf -f json -p '*' - -o -",
+                    {},
+                    "10.0.0.1:3 10.0.0.1:0080\n",
+                    0,
+                    "[\n{\"address\":\"10.0.0.1\",\"port\":3},\n"
+                    "{\"address\":\"10.0.0.1\",\"port\":80}\n]\n",
+                    "",
+                    {}},
+        CommandCase{{"VerboseNamesIt"},
+                    "-v -p 8080,* - -o -",
+                    {},
+                    "10.0.0.1:8080 10.0.0.2:3 10.0.0.3:x\n",
+                    0,
+                    "10.0.0.1:8080\r\n10.0.0.2:3\r\n",
+                    "proxysort: standard input: 3 entries read\n"
+                    "proxysort: written: 1 on 8080, 1 on *\n"
+                    "proxysort: dropped: 0 not an address, 1 on another port, "
+                    "0 with an unreadable address\n",
+                    {}},
+        CommandCase{{"NotLast"},
+                    "-p '*,80' - -o -",
+                    {},
+                    "10.0.0.1:80\n",
+                    2,
+                    "",
+                    "proxysort: '*' in the port list must be its last item\n" +
+                        kTryHelp,
+                    {}}),
+    RowName());
+
 }  // namespace
 }  // namespace proxysort

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/port_list.h"
 #include "app/proxy_list.h"
 #include "check/progress_line.h"
 #include "check/socket_checker.h"
@@ -148,7 +149,7 @@ std::string summaryOf(const Options& options,
   for (std::size_t g = 0; g < options.groups.size(); ++g) {
     if (g > 0) text += ", ";
     text += std::to_string(counts.written[g]) + " on " +
-            std::to_string(options.groups[g].port);
+            groupName(options.groups[g]);
   }
   text += "\nproxysort: dropped: " + std::to_string(counts.notAddress) +
           " not an address, " + std::to_string(counts.otherPort) +

@@ -38,7 +38,10 @@ constexpr const char* kUsage =
     "                     takes 80, not 8080 or 8000); PORT* those whose port\n"
     "                     begins with its digits (80* takes 80, 8000, 8081).\n"
     "                     An entry goes to the first group that takes it and\n"
-    "                     is written with that group's port.\n"
+    "                     is written with that group's port. A last item *\n"
+    "                     takes every entry left on a port (1 to {max port};\n"
+    "                     0080 is 80; 0, 80a are not), each written with its\n"
+    "                     own port, by address, then port.\n"
     "                     Default: {ports}\n"
     "  -f, --format=FORMAT\n"
     "                     the lines' shape: plain (1.2.3.4:8080), url\n"
@@ -48,6 +51,8 @@ constexpr const char* kUsage =
     "                     {\"address\":\"1.2.3.4\",\"port\":8080}, an object\n"
     "                     a line), jsonl (those objects alone, one a line).\n"
     "                     Default: plain\n"
+    "      --lf           end every line with LF alone, for shells and Unix\n"
+    "                     tools. Default: CR LF\n"
     "  -c, --check[=KIND] try each proxy that would be written, on the port\n"
     "                     written, and write only those that answer: KIND\n"
     "                     http (default), socks4, socks5, or any (each\n"
@@ -168,6 +173,7 @@ constexpr int kVersion = 256;
 constexpr int kCheckUrl = 257;
 constexpr int kPrivate = 258;
 constexpr int kFirst = 259;
+constexpr int kLfOption = 260;
 
 constexpr const char* kShortOptions = ":o:p:f:c::t:j:ulvh";
 constexpr option kLongOptions[] = {
@@ -182,6 +188,7 @@ constexpr option kLongOptions[] = {
     {"ports", required_argument, nullptr, 'p'},
     {"unique", no_argument, nullptr, 'u'},
     {"lenient", no_argument, nullptr, 'l'},
+    {"lf", no_argument, nullptr, kLfOption},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -352,6 +359,9 @@ int readFlags(std::span<const std::string> args, Options* options,
         break;
       case 'l':
         options->rules.lenient = true;
+        break;
+      case kLfOption:
+        options->rules.lineEnd = kLf;
         break;
       case 'v':
         options->verbose = true;

@@ -48,11 +48,15 @@ bool readItem(std::string_view item, PortGroup* group, std::string* err) {
 
 }  // namespace
 
+std::string groupName(const PortGroup& group) {
+  return group.everyPort ? "*" : std::to_string(group.port);
+}
+
 std::string portListText(std::span<const PortGroup> groups) {
   std::string text;
   for (const PortGroup& group : groups) {
     if (!text.empty()) text += ',';
-    text += std::to_string(group.port);
+    text += groupName(group);
     if (group.anyEnding) text += '*';
   }
   return text;
@@ -74,6 +78,14 @@ bool readPortList(std::string_view list, std::vector<PortGroup>* groups,
                  .append(list)
                  .append("'");
       return false;
+    }
+    if (item == "*") {
+      if (comma != list.size()) {
+        *err = "'*' in the port list must be its last item";
+        return false;
+      }
+      groups->push_back({0, false, true});
+      break;
     }
     PortGroup group;
     if (!readItem(item, &group, err)) return false;

@@ -11,7 +11,8 @@
 namespace proxysort {
 
 bool operator==(const PortGroup& x, const PortGroup& y) {
-  return x.port == y.port && x.anyEnding == y.anyEnding;
+  return x.port == y.port && x.anyEnding == y.anyEnding &&
+         x.everyPort == y.everyPort;
 }
 
 namespace {
@@ -32,19 +33,23 @@ TEST_P(GoodPortListTest, GivesGroupsInListOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, GoodPortListTest,
-    ::testing::Values(GoodListCase{{"One"}, "80", {{80, false}}},
-                      GoodListCase{{"Default"},
-                                   "8080*,80*,3128*",
-                                   {{8080, true}, {80, true}, {3128, true}}},
-                      GoodListCase{
-                          {"OrderKept"},
-                          "1080,9999,8080",
-                          {{1080, false}, {9999, false}, {8080, false}}},
-                      GoodListCase{{"Lowest"}, "1", {{1, false}}},
-                      GoodListCase{{"Highest"}, "65535*", {{65535, true}}},
-                      GoodListCase{{"PrefixesOfEachOther"},
-                                   "8*,80,808*",
-                                   {{8, true}, {80, false}, {808, true}}}),
+    ::testing::Values(
+        GoodListCase{{"One"}, "80", {{80, false}}},
+        GoodListCase{{"Default"},
+                     "8080*,80*,3128*",
+                     {{8080, true}, {80, true}, {3128, true}}},
+        GoodListCase{{"OrderKept"},
+                     "1080,9999,8080",
+                     {{1080, false}, {9999, false}, {8080, false}}},
+        GoodListCase{{"Lowest"}, "1", {{1, false}}},
+        GoodListCase{{"Highest"}, "65535*", {{65535, true}}},
+        GoodListCase{{"PrefixesOfEachOther"},
+                     "8*,80,808*",
+                     {{8, true}, {80, false}, {808, true}}},
+        GoodListCase{{"EveryPortAlone"}, "*", {{0, false, true}}},
+        GoodListCase{{"EveryPortLast"},
+                     "8080,80*,*",
+                     {{8080, false}, {80, true}, {0, false, true}}}),
     RowName());
 
 struct BadListCase : NamedRow {
@@ -73,8 +78,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadListCase{
             {"LeadingComma"}, ",80", "an empty item in the port list ',80'"},
         BadListCase{{"Word"}, "http", "'http' in the port list is not a port"},
+        BadListCase{{"EveryPortFirst"},
+                    "*,80",
+                    "'*' in the port list must be its last item"},
+        BadListCase{{"EveryPortTwice"},
+                    "80,*,*",
+                    "'*' in the port list must be its last item"},
         BadListCase{
-            {"StarAlone"}, "80,*", "'*' in the port list is not a port"},
+            {"EveryPortDoubled"}, "**", "'**' in the port list is not a port"},
         BadListCase{
             {"StarInside"}, "8*0", "'8*0' in the port list is not a port"},
         BadListCase{
@@ -115,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The help shows the default groups as the port list that gives them.
 TEST(PortListText, ReadsBackAsTheGroups) {
   EXPECT_EQ(portListText(kDefaultGroups), "8080*,80*,3128*");
-  const std::vector<PortGroup> groups = {{1080, false}, {8, true}};
+  const std::vector<PortGroup> groups = {
+      {1080, false}, {8, true}, {0, false, true}};
   std::vector<PortGroup> read;
   std::string err;
   ASSERT_TRUE(readPortList(portListText(groups), &read, &err)) << err;

@@ -7,6 +7,7 @@
 #include "grouping/collect.h"
 #include "grouping/lenient_tally.h"
 #include "grouping/order.h"
+#include "grouping/ported_records.h"
 #include "intake/screen.h"
 #include "output/writer.h"
 
@@ -14,8 +15,9 @@ namespace proxysort {
 
 namespace {
 
-bool writeHeader(ByteSink& out, ListFormat format, bool timed) {
-  const std::string_view header = headerOf(format, timed);
+bool writeHeader(ByteSink& out, const ListRules& rules) {
+  const std::string header =
+      headerOf(rules.format, LineFields(), false, rules.lineEnd);
   return header.empty() || out.write(header);
 }
 
@@ -37,19 +39,11 @@ std::span<AddressRecord> orderedGroup(RecordTable& records,
   return group;
 }
 
-// The shapes of a whole list's lines: with `byKind`, one for each kind.
-ListShape listShapeOf(const ListRules& rules, bool timed, bool byKind) {
-  ListShape shape;
-  shape.kindColumn = byKind;
-  if (!byKind) {
-    shape.lines[0] = lineShapeOf(rules.format, rules.scheme, timed);
-    return shape;
-  }
-  for (int k = 0; k < kCheckKinds; ++k) {
-    shape.lines[k] = lineShapeOf(
-        rules.format, checkKindName(static_cast<CheckKind>(k)), timed, true);
-  }
-  return shape;
+// The group on every port, ordered, each line once where asked.
+void orderedEveryPort(const ListRules& rules, PortedRecords* group,
+                      ListCounts* counts) {
+  orderPorted(group);
+  if (rules.unique) counts->repeated += dropPortedRepeats(group);
 }
 
 // Writes the list once every group is ordered: with a checker, only the
@@ -57,14 +51,15 @@ ListShape listShapeOf(const ListRules& rules, bool timed, bool byKind) {
 // has a place for it; where `out` claims room first, after telling it the
 // list's size.
 bool writeWhole(std::span<std::span<AddressRecord>> groups,
-                std::span<const std::uint16_t> ports, const ListRules& rules,
-                ByteSink& out, ListCounts* counts) {
+                std::span<const std::uint16_t> ports,
+                std::span<std::span<std::uint16_t>> recordPorts,
+                const ListRules& rules, ByteSink& out, ListCounts* counts) {
   const bool trying = rules.checker != nullptr;
   KeptGroups kept;
   if (trying) {
     counts->checkComplete =
         keepAnswering(groups, ports, *rules.checker, rules.tryPrivate, &kept,
-                      &counts->checked);
+                      &counts->checked, recordPorts);
     if (!counts->checkComplete) return false;
   }
   const bool byKind = trying && rules.kindPerLine;
@@ -72,18 +67,25 @@ bool writeWhole(std::span<std::span<AddressRecord>> groups,
   for (std::size_t g = 0; g < groups.size(); ++g) {
     if (trying) {
       groups[g] = groups[g].first(kept.ms[g].size());
+      if (!recordPorts[g].empty()) {
+        recordPorts[g] = recordPorts[g].first(kept.ms[g].size());
+      }
       lines[g].ms = kept.ms[g];
     }
+    lines[g].ports = recordPorts[g];
     if (byKind) lines[g].kinds = kept.kinds[g];
     lines[g].records = groups[g];
     lines[g].port = ports[g];
     counts->written[g] = static_cast<int>(groups[g].size());
   }
-  const ListShape shape = listShapeOf(rules, trying, byKind);
-  if (out.wantsSize() && !out.reserve(listBytes(lines, rules.format, shape))) {
-    return false;
-  }
-  return writeList(out, lines, rules.format, shape);
+  ListLayout layout;
+  layout.format = rules.format;
+  layout.lineEnd = rules.lineEnd;
+  layout.scheme = rules.scheme;
+  if (byKind) layout.fields = layout.fields.with(LineField::kKind);
+  if (trying) layout.fields = layout.fields.with(LineField::kMs);
+  if (out.wantsSize() && !out.reserve(listBytes(lines, layout))) return false;
+  return writeList(out, lines, layout);
 }
 
 }  // namespace
@@ -91,14 +93,18 @@ bool writeWhole(std::span<std::span<AddressRecord>> groups,
 bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
                     const ListRules& rules, RecordTable& records, ByteSink& out,
                     ListCounts* counts) {
-  // Only the usual rule counts what the lenient one would change.
+  // Only the usual rule counts what the lenient one would change, and only
+  // where lines are told apart by address and group, not by their own port.
+  const int everyPortGroup = ports.everyPortGroup();
+  const bool everyPort = everyPortGroup != PortTable::kNoGroup;
   LenientTally tally(ports);
-  LenientTally* const hint = rules.lenient ? nullptr : &tally;
+  LenientTally* const hint = rules.lenient || everyPort ? nullptr : &tally;
   counts->notAddress = rules.lenient ? screenEntriesLeniently(table, lastSlot)
                                      : screenEntries(table, lastSlot, hint);
   records.clear();
+  PortedRecords everyPortRecords;
   const CollectCounts collected =
-      collectEntries(table, lastSlot, ports, records, hint);
+      collectEntries(table, lastSlot, ports, records, hint, &everyPortRecords);
   counts->otherPort = collected.otherPort;
   counts->unreadable = collected.unreadable;
   counts->repeated = 0;
@@ -121,16 +127,27 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
   // written only once every group is: trying tries all their proxies at
   // once, a json array's last line is known only then, and a list written
   // in place claims room for all of it before its first byte.
+  // So is a list with a group whose lines have their own ports.
   const bool whole = rules.checker != nullptr ||
-                     endsWithItsLastLine(rules.format) || out.wantsSize();
-  const LineShape shape = lineShapeOf(rules.format, rules.scheme);
-  if (!whole && !writeHeader(out, rules.format, false)) return false;
+                     endsWithItsLastLine(rules.format) || out.wantsSize() ||
+                     everyPort;
+  const LineShape shape =
+      lineShapeOf(rules.format, rules.scheme, rules.lineEnd);
+  if (!whole && !writeHeader(out, rules)) return false;
   std::vector<std::span<AddressRecord>> groups;
   std::vector<std::uint16_t> groupPorts;
+  std::vector<std::span<std::uint16_t>> recordPorts(ports.size());
   for (int g = 0; g < ports.size(); ++g) {
+    const std::uint16_t port = ports.group(g).port;
+    if (g == everyPortGroup) {
+      orderedEveryPort(rules, &everyPortRecords, counts);
+      groups.push_back(everyPortRecords.records);
+      groupPorts.push_back(port);
+      recordPorts[g] = everyPortRecords.ports;
+      continue;
+    }
     const std::span<AddressRecord> group =
         orderedGroup(records, start, g, rules, hint, counts);
-    const std::uint16_t port = ports.group(g).port;
     if (whole) {
       groups.push_back(group);
       groupPorts.push_back(port);
@@ -139,7 +156,8 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
     counts->written[g] = static_cast<int>(group.size());
     if (!writeGroup(out, group, port, shape)) return false;
   }
-  if (whole && !writeWhole(groups, groupPorts, rules, out, counts)) {
+  if (whole &&
+      !writeWhole(groups, groupPorts, recordPorts, rules, out, counts)) {
     return false;
   }
   counts->lenientAdded = tally.added();

@@ -34,16 +34,38 @@ Untried untriedBecause(const AddressRecord& r, bool tryPrivate) {
   return Untried::kTried;
 }
 
+// The ports of the records of each group: their own, or the group's.
+class RecordPorts {
+ public:
+  RecordPorts(std::span<const std::uint16_t> ports,
+              std::span<const std::span<std::uint16_t>> own)
+      : ports_(ports), own_(own) {}
+
+  // The own ports of group g; empty where it has none.
+  std::span<std::uint16_t> ownOf(std::size_t g) const {
+    return g < own_.size() ? own_[g] : std::span<std::uint16_t>();
+  }
+  std::uint16_t of(std::size_t g, std::size_t i) const {
+    const std::span<std::uint16_t> own = ownOf(g);
+    return own.empty() ? ports_[g] : own[i];
+  }
+
+ private:
+  std::span<const std::uint16_t> ports_;
+  std::span<const std::span<std::uint16_t>> own_;
+};
+
 // Every proxy the groups would write and may be tried, each once, in
 // increasing order.
 std::vector<ProxyTarget> distinctTargets(
-    std::span<const std::span<AddressRecord>> groups,
-    std::span<const std::uint16_t> ports, bool tryPrivate) {
+    std::span<const std::span<AddressRecord>> groups, const RecordPorts& ports,
+    bool tryPrivate) {
   std::vector<ProxyTarget> targets;
   for (std::size_t g = 0; g < groups.size(); ++g) {
-    for (const AddressRecord& r : groups[g]) {
+    for (std::size_t i = 0; i < groups[g].size(); ++i) {
+      const AddressRecord& r = groups[g][i];
       if (untriedBecause(r, tryPrivate) == Untried::kTried) {
-        targets.push_back({addressOf(r), ports[g]});
+        targets.push_back({addressOf(r), ports.of(g, i)});
       }
     }
   }
@@ -78,10 +100,12 @@ void countUntried(Untried why, CheckCounts* counts) {
 
 bool keepAnswering(std::span<const std::span<AddressRecord>> groups,
                    std::span<const std::uint16_t> ports, ProxyChecker& checker,
-                   bool tryPrivate, KeptGroups* kept, CheckCounts* counts) {
+                   bool tryPrivate, KeptGroups* kept, CheckCounts* counts,
+                   std::span<const std::span<std::uint16_t>> recordPorts) {
   // 1. The proxies to try, each once, and their verdicts.
+  const RecordPorts portOf(ports, recordPorts);
   const std::vector<ProxyTarget> targets =
-      distinctTargets(groups, ports, tryPrivate);
+      distinctTargets(groups, portOf, tryPrivate);
   std::vector<ProxyResult> results(targets.size(),
                                    ProxyResult{Verdict::kNotTried, 0});
   if (!checker.check(targets, results)) return false;
@@ -94,12 +118,14 @@ bool keepAnswering(std::span<const std::span<AddressRecord>> groups,
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const std::span<AddressRecord> group = groups[g];
     std::vector<std::uint32_t>& ms = kept->ms[g];
-    auto end = group.begin();
-    for (const AddressRecord& r : group) {
+    const std::span<std::uint16_t> own = portOf.ownOf(g);
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      const AddressRecord r = group[i];
       const Untried why = untriedBecause(r, tryPrivate);
       countUntried(why, counts);
       if (why != Untried::kTried) continue;
-      const ProxyTarget t{addressOf(r), ports[g]};
+      const ProxyTarget t{addressOf(r), portOf.of(g, i)};
       const auto at = std::lower_bound(targets.begin(), targets.end(), t);
       const ProxyResult& result =
           results[static_cast<std::size_t>(at - targets.begin())];
@@ -109,7 +135,8 @@ bool keepAnswering(std::span<const std::span<AddressRecord>> groups,
                                                    : counts->silentLines);
         continue;
       }
-      *end++ = r;
+      if (!own.empty()) own[end] = own[i];
+      group[end++] = r;
       ms.push_back(result.ms);
       kept->kinds[g].push_back(result.kind);
     }

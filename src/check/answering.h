@@ -41,11 +41,15 @@ struct KeptGroups {
 // their order, first in the group, and says in `kept` how many each keeps.
 // Each distinct address and port is tried once. Left out untried: a record
 // with a field outside 0 to 255, one whose address no proxy can be at
-// (scopeOf), and unless `tryPrivate` one of a private address. Returns
+// (scopeOf), and unless `tryPrivate` one of a private address. A group g
+// whose records each have their own port has them in recordPorts[g]
+// (recordPorts[g][i] for groups[g][i]), which is kept in step with the
+// records; an absent or empty recordPorts[g]: ports[g] for all. Returns
 // false, the groups as they were, when the checker fails.
 bool keepAnswering(std::span<const std::span<AddressRecord>> groups,
                    std::span<const std::uint16_t> ports, ProxyChecker& checker,
-                   bool tryPrivate, KeptGroups* kept, CheckCounts* counts);
+                   bool tryPrivate, KeptGroups* kept, CheckCounts* counts,
+                   std::span<const std::span<std::uint16_t>> recordPorts = {});
 
 }  // namespace proxysort
 

@@ -1185,5 +1185,43 @@ TEST_F(RealProxyTest, AnyKindTellsTinyproxyFromMicrosocks) {
   stopProgram(socks);
 }
 
+// "*" in the port list with -c: each proxy is tried on its own port. One
+// proxy listens on a second port only, and is listed on both: only its
+// entry on that port is kept.
+TEST_F(CheckToolTest, EveryPortTriesEachProxyOnItsOwnPort) {
+  const std::uint16_t other = PretendProxies::freePort();
+  ASSERT_NE(other, port_);
+  ASSERT_GE(servers_.add("127.77.2.1", port_, B::kHttp), 0);
+  ASSERT_GE(servers_.add("127.77.2.2", other, B::kHttp), 0);
+  ASSERT_GE(servers_.add("127.77.2.3", other, B::kHttp), 0);
+  servers_.start();
+  const std::string p = std::to_string(port_);
+  const std::string q = std::to_string(other);
+  writeFile(work_ / "list.txt", "127.77.2.1:" + p + " 127.77.2.2:" + q +
+                                    " 127.77.2.3:" + p + " 127.77.2.3:0" + q +
+                                    " 127.77.2.1:" + p + "\n");
+  const struct {
+    const char* name;
+    std::string arguments;
+    std::string expected;
+  } kRows[] = {
+      {"Plain", "",
+       "127.77.2.3:" + q + "\r\n127.77.2.2:" + q + "\r\n127.77.2.1:" + p +
+           "\r\n127.77.2.1:" + p + "\r\n"},
+      {"EachOnceUrlLf", "-u -f url --lf ",
+       "http://127.77.2.3:" + q + "\nhttp://127.77.2.2:" + q +
+           "\nhttp://127.77.2.1:" + p + "\n"},
+  };
+  const std::string options = "-c -p '*' --private -t " +
+                              std::to_string(kPretendTimeout.count() / 1000.0) +
+                              " ";
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(run(options + row.arguments + "list.txt -o -"), 0) << stderr_;
+    EXPECT_EQ(stdout_, row.expected);
+    EXPECT_EQ(stderr_, "");
+  }
+}
+
 }  // namespace
 }  // namespace proxysort

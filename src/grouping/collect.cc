@@ -86,8 +86,9 @@ bool readAddressBefore(const char* at, const char* end, AddressRecord& record) {
 
 CollectCounts collectEntries(const EntryTable& table, int lastSlot,
                              const PortTable& ports, RecordTable& records,
-                             LenientTally* tally) {
+                             LenientTally* tally, PortedRecords* everyPort) {
   CollectCounts counts;
+  const int everyPortGroup = ports.everyPortGroup();
   for (int i = 0; i <= lastSlot; ++i) {
     const char* slot = table.slot(i);
     if (isEmpty(slot)) continue;
@@ -100,6 +101,10 @@ CollectCounts collectEntries(const EntryTable& table, int lastSlot,
     if (group == PortTable::kNoGroup) {
       ++counts.otherPort;
     } else if (readAddressBefore(slot, colon, record)) {
+      if (group == everyPortGroup) [[unlikely]] {
+        everyPort->add(record, ownPort(colon + 1));
+        continue;
+      }
       records.add(record, group);
       // The rest of the written entries only matter to the tally once the
       // lenient rule adds a line (tallyWrittenOtherwise).

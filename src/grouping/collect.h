@@ -3,6 +3,7 @@
 
 #include "grouping/lenient_tally.h"
 #include "grouping/port_table.h"
+#include "grouping/ported_records.h"
 #include "grouping/record_table.h"
 #include "intake/entry_table.h"
 
@@ -22,9 +23,13 @@ struct CollectCounts {
 // `records` must have room for a record a slot (RecordTable::reserve).
 // When `tally` is given, tells it of each slot counted, and of each slot
 // recorded in which the lenient rule finds another address after an "@".
+// Where `ports` has an everyPort group, its records go to `everyPort` with
+// their entries' own ports (ownPort), and not to `records`; it must then be
+// given.
 CollectCounts collectEntries(const EntryTable& table, int lastSlot,
                              const PortTable& ports, RecordTable& records,
-                             LenientTally* tally = nullptr);
+                             LenientTally* tally = nullptr,
+                             PortedRecords* everyPort = nullptr);
 
 // After collectEntries with `tally`, and only where the lenient rule adds a
 // line (it costs a second look at every entry): tells `tally` of the rest of

@@ -26,6 +26,10 @@ PortTable::PortTable(std::span<const PortGroup> groups)
   if (byPort_ == nullptr) return;
   for (std::size_t i = groups_.size(); i-- > 0;) {
     const PortGroup& group = groups_[i];
+    if (group.everyPort) {
+      everyPort_ = static_cast<int>(i);
+      continue;
+    }
     byPort_[group.port] =
         static_cast<std::uint32_t>(i + 1) | (group.anyEnding ? kAnyEnding : 0);
   }
@@ -53,7 +57,23 @@ int PortTable::groupOf(const char* port) const {
     const std::uint32_t entry = byPort_[value];
     if (entry != 0 && !(entry & kAnyEnding)) best = std::min(best, entry);
   }
-  return best == UINT32_MAX ? kNoGroup : static_cast<int>(best - 1);
+  if (best != UINT32_MAX) return static_cast<int>(best - 1);
+  // The everyPort group, last of all, takes the rest that are ports.
+  if (everyPort_ != kNoGroup && digits > 0 && (*port == '\0' || *port == '@') &&
+      value > 0 && value < kPorts) [[unlikely]] {
+    return everyPort_;
+  }
+  return kNoGroup;
+}
+
+std::uint16_t ownPort(const char* text) {
+  std::uint32_t value = 0;
+  const char* at = text;
+  for (std::uint32_t digit; (digit = digitAt(at)) <= 9; ++at) {
+    value = std::min(value * 10 + digit, kPorts);
+  }
+  const bool port = at != text && (*at == '\0' || *at == '@') && value < kPorts;
+  return port ? static_cast<std::uint16_t>(value) : 0;
 }
 
 }  // namespace proxysort

@@ -15,6 +15,11 @@ namespace proxysort {
 // entry in a group: the first group, in that order, that takes its port.
 // Finding it costs a look-up per digit of the port, however many groups
 // there are.
+// The port that the port text `text` (the zero-terminated text after an
+// entry's port colon) gives, leading zeros dropped, when it is digits up to
+// its end or an "@" and a port from 1 to kMaxPort; 0 for any other text.
+std::uint16_t ownPort(const char* text);
+
 class PortTable {
  public:
   static constexpr int kNoGroup = -1;
@@ -31,6 +36,9 @@ class PortTable {
   // zero-terminated text after an entry's port colon), or kNoGroup.
   int groupOf(const char* port) const;
 
+  // The index of the everyPort group, or kNoGroup when there is none.
+  int everyPortGroup() const { return everyPort_; }
+
   int size() const { return static_cast<int>(groups_.size()); }
   const PortGroup& group(int index) const { return groups_[index]; }
 
@@ -40,6 +48,7 @@ class PortTable {
   };
 
   std::vector<PortGroup> groups_;
+  int everyPort_ = kNoGroup;
   // By port number: 0, or the index of the group on that port plus one,
   // with kAnyEnding added for a PORT* group. From calloc, whose large blocks
   // come zeroed from the system: a run touches only the pages of the ports

@@ -90,5 +90,40 @@ TEST(PortTable, EveryPortInAList) {
   EXPECT_EQ(table.groupOf("080"), 65535 - 80);
 }
 
+// "*" last: every port text that is a port and no earlier item takes, and
+// the port its entry is written with (0: not taken).
+struct EveryPortCase : NamedRow {
+  const char* port;
+  int group;
+  std::uint16_t own;
+};
+
+class EveryPortTest : public ::testing::TestWithParam<EveryPortCase> {};
+
+TEST_P(EveryPortTest, TakesEveryPortLeft) {
+  const std::vector<PortGroup> groups = {{8080, false}, {0, false, true}};
+  const PortTable table(groups);
+  EXPECT_EQ(table.everyPortGroup(), 1);
+  EXPECT_EQ(table.groupOf(GetParam().port), GetParam().group);
+  EXPECT_EQ(ownPort(GetParam().port), GetParam().own);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, EveryPortTest,
+    ::testing::Values(EveryPortCase{{"EarlierItemFirst"}, "8080", 0, 8080},
+                      EveryPortCase{{"Other"}, "3128", 1, 3128},
+                      EveryPortCase{{"LeadingZeros"}, "0080", 1, 80},
+                      EveryPortCase{{"Highest"}, "65535", 1, 65535},
+                      EveryPortCase{{"Lowest"}, "1", 1, 1},
+                      EveryPortCase{{"Annotated"}, "3@x", 1, 3},
+                      EveryPortCase{{"Zero"}, "0", -1, 0},
+                      EveryPortCase{{"AboveHighest"}, "65536", -1, 0},
+                      EveryPortCase{{"FarAbove"}, "99999999999", -1, 0},
+                      EveryPortCase{{"LetterAfter"}, "80a", -1, 0},
+                      EveryPortCase{{"CommaAfter"}, "80,US", -1, 0},
+                      EveryPortCase{{"Empty"}, "", -1, 0},
+                      EveryPortCase{{"EmptyBeforeAt"}, "@80", -1, 0}),
+    RowName());
+
 }  // namespace
 }  // namespace proxysort

@@ -1,5 +1,7 @@
 #include "output/list_format.h"
 
+#include <charconv>
+
 namespace proxysort {
 
 bool readListFormat(std::string_view name, ListFormat* format) {
@@ -23,72 +25,182 @@ bool readListFormat(std::string_view name, ListFormat* format) {
 
 namespace {
 
-LineShape shapeOf(ListFormat format, std::string_view scheme) {
+// What a format writes around the address and the port: the scheme first
+// where it has one, then `head`, the address, `between`, the port, its
+// fields, then `tail` (`lastTail` on the list's last line).
+struct Framing {
+  bool scheme;
+  std::string_view head;
+  std::string_view between;
+  std::string_view tail;
+  std::string_view lastTail;
+};
+
+Framing framingOf(ListFormat format) {
   switch (format) {
     case ListFormat::kPlain:
       break;
     case ListFormat::kUrl:
-      return {std::string(scheme).append("://"), ":", "", "", ""};
+      return {true, "://", ":", "", ""};
     case ListFormat::kProxychains:
-      return {std::string(scheme).append(" "), " ", "", "", ""};
+      return {true, " ", " ", "", ""};
     case ListFormat::kCsv:
       // Digits and dots need no quotes (RFC 4180).
-      return {"", ",", "", "", ""};
+      return {false, "", ",", "", ""};
     case ListFormat::kJson:
-      return {"{\"address\":\"", "\",\"port\":", "},", "", "}"};
+      return {false, "{\"address\":\"", "\",\"port\":", "},", "}"};
     case ListFormat::kJsonLines:
-      return {"{\"address\":\"", "\",\"port\":", "}", "", ""};
+      return {false, "{\"address\":\"", "\",\"port\":", "}", "}"};
   }
-  return {"", ":", "", "", ""};
+  return {false, "", ":", "", ""};
 }
 
-// The kind, then the time, go after the port: in front of the time where
-// the line has one, else in front of the tail.
-void addColumns(ListFormat format, std::string_view kind, bool timed,
-                LineShape* shape) {
-  const bool json =
-      format == ListFormat::kJson || format == ListFormat::kJsonLines;
-  if (!json && format != ListFormat::kCsv) return;
-  std::string after;
-  if (!kind.empty()) {
-    after = json ? std::string(",\"kind\":\"").append(kind).append("\"")
-                 : std::string(",").append(kind);
+// Each field's name, as a csv column and a json member, in the order lines
+// carry them.
+struct Column {
+  LineField field;
+  std::string_view name;
+};
+constexpr Column kColumns[] = {
+    {LineField::kKind, "kind"},           {LineField::kMs, "ms"},
+    {LineField::kAnonymity, "anonymity"}, {LineField::kCountry, "country"},
+    {LineField::kUser, "user"},           {LineField::kPassword, "password"},
+};
+
+// The text of a field; `ms` is the one number.
+std::string_view textOf(const LineRecord& line, LineField field) {
+  switch (field) {
+    case LineField::kKind:
+      return line.kind;
+    case LineField::kAnonymity:
+      return line.anonymity;
+    case LineField::kCountry:
+      return line.country;
+    case LineField::kUser:
+      return line.user;
+    case LineField::kPassword:
+      return line.password;
+    case LineField::kMs:
+      break;
   }
-  if (timed) {
-    shape->timeLead = after.append(json ? ",\"ms\":" : ",");
-  } else {
-    shape->tail.insert(0, after);
-    shape->lastTail.insert(0, after);
+  return "";
+}
+
+void appendNumber(std::uint64_t value, std::string* text) {
+  char digits[20];
+  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  text->append(digits, static_cast<std::size_t>(end - digits));
+}
+
+void appendAddress(const AddressRecord& r, std::string* text) {
+  char digits[4 * 11 + 3];
+  char* at = digits;
+  for (const std::int32_t field : {r.a, r.b, r.c, r.d}) {
+    if (at != digits) *at++ = '.';
+    at = std::to_chars(at, digits + sizeof digits, field).ptr;
+  }
+  text->append(digits, static_cast<std::size_t>(at - digits));
+}
+
+// A csv field, quoted where it holds a comma, a quote or a line break.
+void appendCsvText(std::string_view value, std::string* text) {
+  if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+    text->append(value);
+    return;
+  }
+  text->push_back('"');
+  for (const char c : value) {
+    if (c == '"') text->push_back('"');
+    text->push_back(c);
+  }
+  text->push_back('"');
+}
+
+void appendJsonText(std::string_view value, std::string* text) {
+  text->push_back('"');
+  for (const char c : value) {
+    if (c == '"' || c == '\\') {
+      text->push_back('\\');
+      text->push_back(c);
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      constexpr char kHex[] = "0123456789abcdef";
+      text->append("\\u00");
+      text->push_back(kHex[c >> 4]);
+      text->push_back(kHex[c & 15]);
+    } else {
+      text->push_back(c);
+    }
+  }
+  text->push_back('"');
+}
+
+// The fields of `line` that `layout` says, each after a comma: csv values,
+// or json members.
+void appendFields(const ListLayout& layout, const LineRecord& line,
+                  std::string* text) {
+  const bool json = layout.format == ListFormat::kJson ||
+                    layout.format == ListFormat::kJsonLines;
+  if (!json && layout.format != ListFormat::kCsv) return;
+  for (const Column& column : kColumns) {
+    if (!layout.fields.has(column.field)) continue;
+    text->push_back(',');
+    if (json) text->append("\"").append(column.name).append("\":");
+    if (column.field == LineField::kMs) {
+      appendNumber(line.ms, text);
+    } else if (json) {
+      appendJsonText(textOf(line, column.field), text);
+    } else {
+      appendCsvText(textOf(line, column.field), text);
+    }
   }
 }
 
 }  // namespace
 
-LineShape lineShapeOf(ListFormat format, std::string_view scheme, bool timed,
-                      bool kindColumn) {
-  LineShape shape = shapeOf(format, scheme);
-  addColumns(format, kindColumn ? scheme : "", timed, &shape);
-  if (format != ListFormat::kJson) shape.lastTail = shape.tail;
-  return shape;
+void appendLine(const ListLayout& layout, const LineRecord& line, bool last,
+                std::string* text) {
+  const Framing framing = framingOf(layout.format);
+  if (framing.scheme) text->append(line.kind);
+  text->append(framing.head);
+  appendAddress(line.address, text);
+  text->append(framing.between);
+  appendNumber(line.port, text);
+  appendFields(layout, line, text);
+  text->append(last ? framing.lastTail : framing.tail);
+  text->append(layout.lineEnd);
 }
 
-std::string_view headerOf(ListFormat format, bool timed, bool empty,
-                          bool kindColumn) {
+LineShape lineShapeOf(ListFormat format, std::string_view scheme,
+                      std::string_view lineEnd) {
+  const Framing framing = framingOf(format);
+  std::string head = framing.scheme ? std::string(scheme) : std::string();
+  return {head.append(framing.head), std::string(framing.between),
+          std::string(framing.tail), std::string(framing.lastTail),
+          std::string(lineEnd)};
+}
+
+std::string headerOf(ListFormat format, LineFields fields, bool empty,
+                     std::string_view lineEnd) {
+  std::string header;
   switch (format) {
     case ListFormat::kCsv:
-      if (kindColumn) {
-        return timed ? "address,port,kind,ms\r\n" : "address,port,kind\r\n";
+      header = "address,port";
+      for (const Column& column : kColumns) {
+        if (fields.has(column.field)) header.append(",").append(column.name);
       }
-      return timed ? "address,port,ms\r\n" : "address,port\r\n";
+      break;
     case ListFormat::kJson:
-      return empty ? "[]\r\n" : "[\r\n";
+      header = empty ? "[]" : "[";
+      break;
     default:
-      return "";
+      return header;
   }
+  return header.append(lineEnd);
 }
 
-std::string_view footerOf(ListFormat format) {
-  return format == ListFormat::kJson ? "]\r\n" : "";
+std::string footerOf(ListFormat format, std::string_view lineEnd) {
+  return format == ListFormat::kJson ? std::string("]").append(lineEnd)
+                                     : std::string();
 }
 
 bool endsWithItsLastLine(ListFormat format) {

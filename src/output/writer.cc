@@ -4,7 +4,10 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
+
+#include "check/check_rules.h"
 
 namespace proxysort {
 
@@ -98,7 +101,7 @@ bool writeBatch(ByteSink& out, const Batch& batch) {
 bool writeGroup(ByteSink& out, std::span<const AddressRecord> records,
                 std::uint16_t port, const LineShape& shape) {
   // What follows every address of the group, made once: the format's text
-  // around the port, and CR LF.
+  // around the port, and the line end.
   char suffix[kMaxSuffix];
   char* at = suffix;
   const auto put = [&](std::string_view text) {
@@ -108,7 +111,7 @@ bool writeGroup(ByteSink& out, std::span<const AddressRecord> records,
   put(shape.between);
   at = std::to_chars(at, suffix + kMaxSuffix, port).ptr;
   put(shape.tail);
-  put("\r\n");
+  put(shape.lineEnd);
   const std::string_view suffixText(suffix,
                                     static_cast<std::size_t>(at - suffix));
   Batch batch;
@@ -122,80 +125,64 @@ bool writeGroup(ByteSink& out, std::span<const AddressRecord> records,
 
 namespace {
 
-// A line's suffix with a kind and a time besides: room for the longest,
-// json's `","port":65535,"kind":"socks5","ms":4294967295},` and CR LF.
-constexpr std::size_t kMaxFullSuffix = 96;
-
-// One line formatted alone: `ms`, when given, after shape.timeLead.
-bool writeOneLine(ByteSink& out, const AddressRecord& record,
-                  std::uint16_t port, const std::uint32_t* ms,
-                  const LineShape& shape) {
-  char suffix[kMaxFullSuffix];
-  char* at = suffix;
-  const auto put = [&](std::string_view text) {
-    std::memcpy(at, text.data(), text.size());
-    at += text.size();
-  };
-  put(shape.between);
-  at = std::to_chars(at, suffix + sizeof suffix, port).ptr;
-  if (ms != nullptr) {
-    put(shape.timeLead);
-    at = std::to_chars(at, suffix + sizeof suffix, *ms).ptr;
-  }
-  put(shape.tail);
-  put("\r\n");
-  char line[kMaxHead + 4 * 11 + 3 + kMaxFullSuffix];
-  const std::size_t size =
-      formatLine(record, shape.head,
-                 {suffix, static_cast<std::size_t>(at - suffix)}, line);
-  return out.write({line, size});
+template <typename T>
+T valueAt(std::span<const T> column, std::size_t i, T otherwise) {
+  return column.empty() ? otherwise : column[i];
 }
 
-}  // namespace
-
-// Lists that carry times are those of proxies tried over the network, which
-// takes far longer than any formatting: a line at a time.
-bool writeTimedGroup(ByteSink& out, std::span<const AddressRecord> records,
-                     std::span<const std::uint32_t> ms, std::uint16_t port,
-                     const LineShape& shape) {
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    if (!writeOneLine(out, records[i], port, &ms[i], shape)) return false;
-  }
-  return true;
+LineRecord lineOf(const GroupLines& group, std::size_t i,
+                  const ListLayout& layout) {
+  LineRecord line;
+  line.address = group.records[i];
+  line.port = valueAt(group.ports, i, group.port);
+  line.kind =
+      group.kinds.empty() ? layout.scheme : checkKindName(group.kinds[i]);
+  line.ms = valueAt<std::uint32_t>(group.ms, i, 0);
+  line.anonymity = valueAt<std::string_view>(group.anonymity, i, "");
+  line.country = valueAt<std::string_view>(group.country, i, "");
+  line.user = valueAt<std::string_view>(group.user, i, "");
+  line.password = valueAt<std::string_view>(group.password, i, "");
+  return line;
 }
 
-namespace {
-
-// Lines that each say their proxy's kind, in its kind's shape.
-bool writeKindedGroup(ByteSink& out, const GroupLines& group,
-                      const ListShape& shape) {
+// Lines that say more than the group's address and port: each made alone.
+// Such lists are those of proxies tried over the network, which takes far
+// longer than any formatting.
+bool writeEachLine(ByteSink& out, const GroupLines& group,
+                   const ListLayout& layout, bool endsList) {
+  std::string text;
   for (std::size_t i = 0; i < group.records.size(); ++i) {
-    const LineShape& line =
-        shape.lines[static_cast<std::size_t>(group.kinds[i])];
-    const bool timed = !group.ms.empty() && !line.timeLead.empty();
-    if (!writeOneLine(out, group.records[i], group.port,
-                      timed ? &group.ms[i] : nullptr, line)) {
-      return false;
-    }
+    text.clear();
+    const bool last = endsList && i + 1 == group.records.size();
+    appendLine(layout, lineOf(group, i, layout), last, &text);
+    if (!out.write(text)) return false;
   }
   return true;
 }
 
-// Times go only where the shape has a place for them.
-bool writeLines(ByteSink& out, const GroupLines& group,
-                const ListShape& shape) {
-  if (!group.kinds.empty()) return writeKindedGroup(out, group, shape);
-  const LineShape& line = shape.lines[0];
-  return group.ms.empty() || line.timeLead.empty()
-             ? writeGroup(out, group.records, group.port, line)
-             : writeTimedGroup(out, group.records, group.ms, group.port, line);
+// A group of lines that say its address and port alone, in the shape
+// writeGroup writes fast; the list's last line alone where its tail
+// differs.
+bool writeShapedGroup(ByteSink& out, const GroupLines& group,
+                      const ListLayout& layout, bool endsList) {
+  LineShape shape = lineShapeOf(layout.format, layout.scheme, layout.lineEnd);
+  std::span<const AddressRecord> records = group.records;
+  if (!endsList || shape.lastTail == shape.tail) {
+    return writeGroup(out, records, group.port, shape);
+  }
+  if (!writeGroup(out, records.first(records.size() - 1), group.port, shape)) {
+    return false;
+  }
+  shape.tail = shape.lastTail;
+  return writeGroup(out, records.last(1), group.port, shape);
 }
 
-// `shape` with every line's tail that of the list's last line.
-ListShape lastLineShape(const ListShape& shape) {
-  ListShape last = shape;
-  for (LineShape& line : last.lines) line.tail = line.lastTail;
-  return last;
+bool writeLines(ByteSink& out, const GroupLines& group,
+                const ListLayout& layout, bool endsList) {
+  const bool shaped =
+      layout.fields.none() && group.ports.empty() && group.kinds.empty();
+  return shaped ? writeShapedGroup(out, group, layout, endsList)
+                : writeEachLine(out, group, layout, endsList);
 }
 
 // A sink that only counts: the size of a list is what writing it takes.
@@ -214,49 +201,27 @@ class CountingSink : public ByteSink {
 }  // namespace
 
 bool writeList(ByteSink& out, std::span<const GroupLines> groups,
-               ListFormat format, const ListShape& shape) {
+               const ListLayout& layout) {
   std::size_t last = groups.size();  // the last group with a line
   for (std::size_t g = 0; g < groups.size(); ++g) {
     if (!groups[g].records.empty()) last = g;
   }
   const bool empty = last == groups.size();
-  const LineShape& first = shape.lines[0];
-  const std::string_view header =
-      headerOf(format, !first.timeLead.empty(), empty, shape.kindColumn);
+  const std::string header =
+      headerOf(layout.format, layout.fields, empty, layout.lineEnd);
   if (!header.empty() && !out.write(header)) return false;
   if (empty) return true;
-  for (std::size_t g = 0; g < last; ++g) {
-    if (!writeLines(out, groups[g], shape)) return false;
+  for (std::size_t g = 0; g <= last; ++g) {
+    if (!writeLines(out, groups[g], layout, g == last)) return false;
   }
-  // The list's last line, alone where its tail differs.
-  GroupLines group = groups[last];
-  if (first.lastTail != first.tail) {
-    const std::size_t rest = group.records.size() - 1;
-    const auto tailOf = [rest](auto span) {
-      return span.empty() ? span : span.subspan(rest);
-    };
-    const auto headOf = [rest](auto span) {
-      return span.empty() ? span : span.first(rest);
-    };
-    const GroupLines lastLine = {tailOf(group.records), group.port,
-                                 tailOf(group.ms), tailOf(group.kinds)};
-    group = {headOf(group.records), group.port, headOf(group.ms),
-             headOf(group.kinds)};
-    if (!writeLines(out, group, shape) ||
-        !writeLines(out, lastLine, lastLineShape(shape))) {
-      return false;
-    }
-  } else if (!writeLines(out, group, shape)) {
-    return false;
-  }
-  const std::string_view footer = footerOf(format);
+  const std::string footer = footerOf(layout.format, layout.lineEnd);
   return footer.empty() || out.write(footer);
 }
 
-std::uint64_t listBytes(std::span<const GroupLines> groups, ListFormat format,
-                        const ListShape& shape) {
+std::uint64_t listBytes(std::span<const GroupLines> groups,
+                        const ListLayout& layout) {
   CountingSink counter;
-  writeList(counter, groups, format, shape);
+  writeList(counter, groups, layout);
   return counter.bytes();
 }
 
