@@ -889,6 +889,48 @@ TEST_F(CheckToolTest, JobsFarAboveTheOpenFileLimit) {
   EXPECT_EQ(servers_.totalConnections(), 2 * kLive);
 }
 
+// With every kind tried, each proxy wants three sockets; where the system
+// has fewer to spare, its kinds take turns on what it has: wherever a
+// single kind finds room to try the list, every kind does too, down to the
+// last spare descriptor.
+TEST_F(CheckToolTest, EveryKindWithTheLastSpareSockets) {
+  if (windowsTool()) GTEST_SKIP() << "Windows has no open-file limit";
+  if (kSanitized) GTEST_SKIP() << kNeedsSpareDescriptors;
+  std::string list;
+  std::string expected;
+  for (int i = 1; i <= 20; ++i) {
+    const std::string address = "127.77.12." + std::to_string(i);
+    ASSERT_GE(servers_.add(address, port_, B::kSocks5), 0);
+    list += entry(address);
+    expected =
+        "socks5://" + address + ":" + std::to_string(port_) + "\r\n" + expected;
+  }
+  servers_.start();
+  writeFile(work_ / "list.txt", list);
+  int tightest = 0;
+  for (int held = 24; held <= 36; ++held) {
+    SCOPED_TRACE(std::to_string(held) + " descriptors held of 40");
+    const std::string prelude =
+        "ulimit -Sn 40 && ulimit -Hn 40 && python3 -c 'import os, sys; "
+        "[os.dup2(0, fd) for fd in range(10, " +
+        std::to_string(10 + held) +
+        ")]; os.execvp(sys.argv[1], sys.argv[1:])' ";
+    if (run(checkOptions() + "-c socks5 -j 100000 list.txt -o -", prelude) !=
+        0) {
+      continue;
+    }
+    tightest = held;
+    EXPECT_EQ(
+        run(checkOptions() + "-c any -f url -j 100000 list.txt -o -", prelude),
+        0)
+        << stderr_;
+    EXPECT_TRUE(stdout_ == expected) << stdout_;
+  }
+  // The sweep reached the last descriptor a single kind can use.
+  EXPECT_GT(tightest, 24);
+  EXPECT_LT(tightest, 36);
+}
+
 // Where no socket at all can be had (the caller left the run three free
 // descriptors: its files and its event loop take them all), the trying
 // fails, and with it the run: the old list stays.

@@ -80,6 +80,7 @@ struct Link {
   std::uint32_t ms = 0;  // the connection's time, once it ended
   unsigned round = 0;
   bool connected = false;
+  bool awaitsSocket = false;  // the system had none: one of the proxy's next
 };
 
 // One proxy being tried: a connection for each kind, the first made alone
@@ -209,9 +210,38 @@ class Session {
     asio::error_code error;
     slot.links[k].socket.open(tcp::v4(), error);
     if (!error) return connect(slot, k);
+    if (outOfSockets(error) && running(slot)) {
+      // The proxy holds a socket already: the link waits for it to free,
+      // and no more proxies are tried at once than now.
+      slot.links[k].awaitsSocket = true;
+      limit_ = active_;
+      return;
+    }
     const std::size_t target = slot.target;
     release(slot);
     giveBack(target, error);
+  }
+
+  static bool running(const Slot& slot) {
+    return std::any_of(slot.links.begin(), slot.links.end(), [](const Link& l) {
+      return l.outcome == Outcome::kRunning;
+    });
+  }
+
+  // A connection of the proxy in `slot` ended and freed its socket: a link
+  // that waits for one starts, as the pace allows.
+  void startAwaiting(Slot& slot) {
+    for (std::size_t k = 1; k < slot.links.size(); ++k) {
+      Link& link = slot.links[k];
+      if (!link.awaitsSocket) continue;
+      link.awaitsSocket = false;
+      if (!followUps_.empty() || !mayStart()) {
+        followUps_.push_back({&slot, slot.generation, k});
+      } else {
+        startLink(slot, k);
+      }
+      return;
+    }
   }
 
   // Connects the link's open socket to its proxy, to try it in its kind,
@@ -221,6 +251,7 @@ class Session {
     const unsigned round = ++link.round;
     link.outcome = Outcome::kRunning;
     link.connected = false;
+    link.awaitsSocket = false;
     link.probe.emplace(scripts_[k]);
     link.started = Clock::now();
     link.timer.expires_at(link.started + rules_.timeout);
@@ -344,21 +375,25 @@ class Session {
         slot.links[j].outcome = Outcome::kNotTried;
       }
     }
+    const unsigned generation = slot.generation;
     decide(slot);
+    if (slot.busy && slot.generation == generation) startAwaiting(slot);
   }
 
-  // The proxy's verdict, once known: the first kind, in order, that showed
-  // itself decides, when every kind before it has ended without; where none
-  // did, a connection that was answered wrongly outweighs a timeout, and
-  // that a refusal.
+  // The proxy's verdict, once known: the first kind, in order, that
+  // answered keeps it, once every kind before it has ended without an
+  // answer (a kind that asked for a password or said no does not stop a
+  // later one from answering). Where none answered, the first that showed
+  // its kind decides; where none did, a connection that was answered
+  // wrongly outweighs a timeout, and that a refusal.
   void decide(Slot& slot) {
     for (std::size_t k = 0; k < slot.links.size(); ++k) {
-      const Link& link = slot.links[k];
-      if (link.outcome == Outcome::kWaiting ||
-          link.outcome == Outcome::kRunning) {
-        return;
-      }
-      if (showsTheKind(link.outcome)) return finish(slot, k);
+      const Outcome outcome = slot.links[k].outcome;
+      if (outcome == Outcome::kWaiting || outcome == Outcome::kRunning) return;
+      if (outcome == Outcome::kAnswered) return finish(slot, k);
+    }
+    for (std::size_t k = 0; k < slot.links.size(); ++k) {
+      if (showsTheKind(slot.links[k].outcome)) return finish(slot, k);
     }
     std::size_t worst = 0;
     for (std::size_t k = 1; k < slot.links.size(); ++k) {
@@ -424,7 +459,10 @@ class Session {
   void release(Slot& slot) {
     slot.busy = false;
     ++slot.generation;
-    for (Link& link : slot.links) closeLink(link);
+    for (Link& link : slot.links) {
+      closeLink(link);
+      link.awaitsSocket = false;
+    }
     --active_;
     free_.push_back(&slot);
   }
