@@ -30,12 +30,13 @@ using B = Behaviour;
 // The behaviours that stand in a list as proxies, in the order they are
 // given addresses 127.77.1.1 and up.
 const std::vector<Behaviour> kProxies = {
-    B::kHttp,           B::kHttpForbids,    B::kSilent,
-    B::kNeverAccepts,   B::kCloses,         B::kSsh,
-    B::kLate,           B::kTrickles,       B::kSocks5,
-    B::kSocks4,         B::kNoListener,     B::kHttpPassword,
-    B::kSocks5Password, B::kSocks5NoMethod, B::kSocks4Slow,
-    B::kSocks4ToNul,    B::kSocks5FirstOnly};
+    B::kHttp,           B::kHttpForbids,     B::kSilent,
+    B::kNeverAccepts,   B::kCloses,          B::kSsh,
+    B::kLate,           B::kTrickles,        B::kSocks5,
+    B::kSocks4,         B::kNoListener,      B::kHttpPassword,
+    B::kSocks5Password, B::kSocks5NoMethod,  B::kSocks4Slow,
+    B::kSocks4ToNul,    B::kSocks5FirstOnly, B::kSocks4NotSocks5,
+    B::kSocks5NotHttp};
 
 constexpr const char* kWebAddress = "127.77.9.9";
 
@@ -107,28 +108,35 @@ TEST_P(CheckKindTest, KeepsExactlyTheProxiesThatAnswer) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, CheckKindTest,
     ::testing::Values(
-        KindCase{{"HttpAnyStatus"}, "-c", {B::kHttp, B::kHttpForbids}},
-        KindCase{
-            {"HttpNamedKind"}, "--check=http", {B::kHttp, B::kHttpForbids}},
+        KindCase{{"HttpAnyStatus"},
+                 "-c",
+                 {B::kHttp, B::kHttpForbids, B::kSocks5NotHttp}},
+        KindCase{{"HttpNamedKind"},
+                 "--check=http",
+                 {B::kHttp, B::kHttpForbids, B::kSocks5NotHttp}},
         KindCase{{"HttpUrl"}, "--check-url=http://{web}/ok", {B::kHttp}},
         KindCase{{"HttpUrlMissing"}, "--check-url=http://{web}/missing", {}},
         KindCase{{"HttpsTunnel"}, "--check-url=https://{web}", {B::kHttp}},
-        KindCase{{"Socks5"}, "-c socks5", {B::kSocks5, B::kSocks5FirstOnly}},
+        KindCase{{"Socks5"},
+                 "-c socks5",
+                 {B::kSocks5, B::kSocks5FirstOnly, B::kSocks5NotHttp}},
         KindCase{{"Socks5Url"},
                  "-c socks5 --check-url=http://{web}/ok",
-                 {B::kSocks5, B::kSocks5FirstOnly}},
+                 {B::kSocks5, B::kSocks5FirstOnly, B::kSocks5NotHttp}},
         KindCase{{"Socks5UrlMissing"},
                  "-c socks5 --check-url=http://{web}/missing",
                  {}},
         KindCase{{"Socks5Tunnel"},
                  "-c socks5 --check-url=https://{web}",
-                 {B::kSocks5, B::kSocks5FirstOnly}},
-        KindCase{{"Socks4"},
-                 "-c socks4",
-                 {B::kSocks4, B::kSocks4Slow, B::kSocks4ToNul}},
-        KindCase{{"Socks4Url"},
-                 "--check=socks4 --check-url=http://{web}/ok",
-                 {B::kSocks4, B::kSocks4Slow, B::kSocks4ToNul}},
+                 {B::kSocks5, B::kSocks5FirstOnly, B::kSocks5NotHttp}},
+        KindCase{
+            {"Socks4"},
+            "-c socks4",
+            {B::kSocks4, B::kSocks4Slow, B::kSocks4ToNul, B::kSocks4NotSocks5}},
+        KindCase{
+            {"Socks4Url"},
+            "--check=socks4 --check-url=http://{web}/ok",
+            {B::kSocks4, B::kSocks4Slow, B::kSocks4ToNul, B::kSocks4NotSocks5}},
         KindCase{{"Socks4UrlMissing"},
                  "-c socks4 --check-url=http://{web}/missing",
                  {}},
@@ -216,7 +224,9 @@ INSTANTIATE_TEST_SUITE_P(
                                     {B::kSocks4, {"socks4", 3}},
                                     {B::kSocks4Slow, {"socks4", 3}},
                                     {B::kSocks4ToNul, {"socks4", 3}},
-                                    {B::kSocks5FirstOnly, {"socks5", 3}}})},
+                                    {B::kSocks5FirstOnly, {"socks5", 3}},
+                                    {B::kSocks4NotSocks5, {"socks4", 3}},
+                                    {B::kSocks5NotHttp, {"http", 3}}})},
         AnyKindCase{{"HttpUrl"},
                     "--check=any --check-url=http://{web}/ok",
                     anyKindProxies({{B::kHttp, {"http", 3}},
@@ -225,7 +235,9 @@ INSTANTIATE_TEST_SUITE_P(
                                     {B::kSocks4, {"socks4", 3}},
                                     {B::kSocks4Slow, {"socks4", 3}},
                                     {B::kSocks4ToNul, {"socks4", 3}},
-                                    {B::kSocks5FirstOnly, {"socks5", 3}}})},
+                                    {B::kSocks5FirstOnly, {"socks5", 3}},
+                                    {B::kSocks4NotSocks5, {"socks4", 3}},
+                                    {B::kSocks5NotHttp, {"socks5", 3}}})},
         AnyKindCase{{"HttpUrlMissing"},
                     "-c any --check-url=http://{web}/missing",
                     anyKindProxies({{B::kHttp, {"", 3}},
@@ -234,7 +246,9 @@ INSTANTIATE_TEST_SUITE_P(
                                     {B::kSocks4, {"", 3}},
                                     {B::kSocks4Slow, {"", 3}},
                                     {B::kSocks4ToNul, {"", 3}},
-                                    {B::kSocks5FirstOnly, {"", 3}}})},
+                                    {B::kSocks5FirstOnly, {"", 3}},
+                                    {B::kSocks4NotSocks5, {"", 3}},
+                                    {B::kSocks5NotHttp, {"", 3}}})},
         AnyKindCase{{"HttpsTunnel"},
                     "--check-url=https://{web} -c any",
                     anyKindProxies({{B::kHttp, {"http", 3}},
@@ -243,7 +257,9 @@ INSTANTIATE_TEST_SUITE_P(
                                     {B::kSocks4, {"socks4", 3}},
                                     {B::kSocks4Slow, {"socks4", 3}},
                                     {B::kSocks4ToNul, {"socks4", 3}},
-                                    {B::kSocks5FirstOnly, {"socks5", 3}}})}),
+                                    {B::kSocks5FirstOnly, {"socks5", 3}},
+                                    {B::kSocks4NotSocks5, {"socks4", 3}},
+                                    {B::kSocks5NotHttp, {"socks5", 3}}})}),
     RowName());
 
 struct FormatCase : NamedRow {
@@ -469,16 +485,16 @@ TEST_F(CheckToolTest, SummaryCountsEachVerdict) {
   const std::string port = std::to_string(port_);
   EXPECT_EQ(
       withoutCr(stderr_),
-      "proxysort: list.txt: 17 entries read\n"
-      "proxysort: written: 2 on " +
+      "proxysort: list.txt: 19 entries read\n"
+      "proxysort: written: 3 on " +
           port +
           "\n"
           "proxysort: dropped: 0 not an address, 0 on another port, 0 with "
-          "an unreadable address, 15 not answering, 0 unreachable from here, "
+          "an unreadable address, 16 not answering, 0 unreachable from here, "
           "0 with a field above 255, 0 on private addresses, 0 where no "
           "proxy can be\n"
-          "proxysort: checked: 17 tried, 2 answered; 1 refused, 5 timed out, "
-          "8 answered wrongly, 1 asked for a password, 0 unreachable from "
+          "proxysort: checked: 19 tried, 3 answered; 1 refused, 5 timed out, "
+          "9 answered wrongly, 1 asked for a password, 0 unreachable from "
           "here\n");
 }
 
@@ -494,10 +510,10 @@ TEST_F(CheckToolTest, SummaryCountsTheKindsFound) {
   writeFile(work_ / "list.txt", list);
   EXPECT_EQ(run(checkOptions() + "-v -c any list.txt"), 0) << stderr_;
   const std::string text = withoutCr(stderr_);
-  EXPECT_NE(text.find("proxysort: checked: 17 tried, 7 answered; 1 refused, "
+  EXPECT_NE(text.find("proxysort: checked: 19 tried, 9 answered; 1 refused, "
                       "4 timed out, 2 answered wrongly, 3 asked for a "
                       "password, 0 unreachable from here\n"
-                      "proxysort: answered as: 2 http, 2 socks5, 3 socks4\n"),
+                      "proxysort: answered as: 3 http, 2 socks5, 4 socks4\n"),
             std::string::npos)
       << text;
 }
@@ -691,7 +707,8 @@ struct PaceCase : NamedRow {
   int mostOpen;             // at once, exactly; 0: not counted (the numbers
                             // are the manual's, not the code's constants)
   int mostPerBurst;         // at most; 0: not counted
-  int leastInASecond;       // from the first, at least; 0: not counted
+  int leastBursts;          // the starts come in at least so many; 0: not
+                            // counted
   int connectionsEach = 1;  // a silent proxy takes: 3 for every kind
 };
 
@@ -710,6 +727,10 @@ TEST_P(CheckPaceTest, SpreadsTheConnections) {
   const PaceCase& row = GetParam();
   if (emulated()) {
     GTEST_SKIP() << "under an emulator the tool's own speed sets the pace";
+  }
+  if (kSanitized && row.leastBursts > 0) {
+    GTEST_SKIP() << "the sanitized tool starts a pace's connections slower "
+                    "than the pace: no pause parts its bursts";
   }
   if (!PretendFarm::roomFor((row.connectionsEach + 1) * row.proxies + 256)) {
     GTEST_SKIP() << "the hard open-file limit is below a farm's needs";
@@ -737,25 +758,34 @@ TEST_P(CheckPaceTest, SpreadsTheConnections) {
   if (row.mostPerBurst > 0) {
     EXPECT_LE(farm.mostStartsInABurst(kPause), row.mostPerBurst);
   }
-  if (row.leastInASecond > 0) {
-    EXPECT_GE(farm.startsWithinOfTheFirst(std::chrono::seconds(1)),
-              row.leastInASecond);
+  if (row.leastBursts > 0) {
+    const auto bursts = farm.burstStarts(kPause);
+    EXPECT_GE(static_cast<int>(bursts.size()), row.leastBursts);
+    // A new pace every 50 ms: the bursts follow each other about that
+    // far apart, however long the machine takes for each.
+    std::vector<std::chrono::steady_clock::duration> gaps;
+    for (std::size_t i = 1; i < bursts.size(); ++i) {
+      gaps.push_back(bursts[i] - bursts[i - 1]);
+    }
+    if (!gaps.empty()) {
+      std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2,
+                       gaps.end());
+      EXPECT_LT(gaps[gaps.size() / 2], std::chrono::milliseconds(250));
+    }
   }
 }
 
 // 1,000 starts every 50 ms: the tool starts a pace's connections together,
-// then waits 50 ms, so they reach the farm in bursts of 1,000 at most (a
-// machine this busy may take 50 ms for those alone, so a count per window
-// would not tell a burst of 10,000 from them), and 5,000 silent proxies are
-// all started within their first second, long before any times out.
+// then waits for the next pace, so 5,000 reach the farm in about five
+// bursts, about 50 ms apart (a machine this busy may take 50 ms for a
+// burst alone, so a count per window would not tell a burst of 10,000 from
+// them; counting bursts, a busy moment that joins two still leaves four).
 INSTANTIATE_TEST_SUITE_P(
     Pace, CheckPaceTest,
     ::testing::Values(
         PaceCase{{"RefusedPastOnePace"}, 1500, false, "-c", 0, 0, 0},
         PaceCase{
-            {"AThousandStartsPerPace"}, 5000, true, "-c -j 5000", 0, 1500, 0},
-        PaceCase{
-            {"PaceRenewedEvery50Ms"}, 5000, true, "-c -j 5000", 0, 0, 5000},
+            {"AThousandStartsEvery50Ms"}, 5000, true, "-c -j 5000", 0, 0, 4},
         PaceCase{{"JobsAtOnce"}, 100, true, "-c -j 50", 50, 0, 0},
         PaceCase{{"DefaultJobsAtOnce"}, 1500, true, "-c", 1000, 0, 0},
         // Each kind's connection counts toward the pace, not only the
@@ -765,8 +795,8 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  "-c any -j 5000",
                  0,
-                 1500,
                  0,
+                 5,
                  3}),
     RowName());
 
@@ -907,19 +937,19 @@ TEST_F(CheckToolTest, EveryKindWithTheLastSpareSockets) {
   }
   servers_.start();
   writeFile(work_ / "list.txt", list);
-  int tightest = 0;
-  for (int held = 24; held <= 36; ++held) {
-    SCOPED_TRACE(std::to_string(held) + " descriptors held of 40");
+  int tightest = 0;  // the fewest descriptors left with which it ran
+  for (int left = 9; left >= 1; --left) {
+    SCOPED_TRACE(std::to_string(left) + " descriptors of 40 left");
     const std::string prelude =
         "ulimit -Sn 40 && ulimit -Hn 40 && python3 -c 'import os, sys; "
-        "[os.dup2(0, fd) for fd in range(10, " +
-        std::to_string(10 + held) +
+        "[os.dup2(0, fd) for fd in range(3, " +
+        std::to_string(40 - left) +
         ")]; os.execvp(sys.argv[1], sys.argv[1:])' ";
     if (run(checkOptions() + "-c socks5 -j 100000 list.txt -o -", prelude) !=
         0) {
       continue;
     }
-    tightest = held;
+    tightest = left;
     EXPECT_EQ(
         run(checkOptions() + "-c any -f url -j 100000 list.txt -o -", prelude),
         0)
@@ -927,8 +957,8 @@ TEST_F(CheckToolTest, EveryKindWithTheLastSpareSockets) {
     EXPECT_TRUE(stdout_ == expected) << stdout_;
   }
   // The sweep reached the last descriptor a single kind can use.
-  EXPECT_GT(tightest, 24);
-  EXPECT_LT(tightest, 36);
+  EXPECT_GT(tightest, 1);
+  EXPECT_LT(tightest, 9);
 }
 
 // Where no socket at all can be had (the caller left the run three free

@@ -105,6 +105,17 @@ class PretendFarm {
     }
     return most;
   }
+  // When each burst began: a start after a pause of at least `pause`
+  // begins one.
+  std::vector<Clock::time_point> burstStarts(Clock::duration pause) const {
+    std::vector<Clock::time_point> bursts;
+    for (std::size_t i = 0; i < starts_.size(); ++i) {
+      if (i == 0 || starts_[i] - starts_[i - 1] >= pause) {
+        bursts.push_back(starts_[i]);
+      }
+    }
+    return bursts;
+  }
   int startsWithinOfTheFirst(Clock::duration window) const {
     if (starts_.empty()) return 0;
     return static_cast<int>(std::count_if(

@@ -48,6 +48,8 @@ enum class Behaviour {
   kSocks4Slow,   // SOCKS4a whose every reply, a close too, is 0.4 timeout late
   kSocks4ToNul,  // SOCKS4a that reads to the user's NUL before the version
   kSocks5FirstOnly,  // SOCKS5 that looks only at the first method offered
+  kSocks4NotSocks5,  // SOCKS4a, and to SOCKS5 "a password" (05 02); closes HTTP
+  kSocks5NotHttp,    // SOCKS5, and 403 to any HTTP request
 };
 
 // How long the tool is given per proxy in these tests, and what kLate and
@@ -235,6 +237,18 @@ class PretendProxies {
     return false;
   }
 
+  // The first byte the client sends, left to be read; -1 at its end.
+  int firstByte(int fd) {
+    while (!stopping_) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      unsigned char byte = 0;
+      if (recv(fd, &byte, 1, MSG_PEEK) != 1) return -1;
+      return byte;
+    }
+    return -1;
+  }
+
   // Reads until `into` holds at least `size` bytes.
   bool readAtLeast(int fd, std::string* into, std::size_t size) {
     while (into->size() < size) {
@@ -365,6 +379,18 @@ class PretendProxies {
         return serveSocks4(fd, false);
       case Behaviour::kSocks4ToNul:
         return serveSocks4(fd, true);
+      case Behaviour::kSocks4NotSocks5:
+        switch (firstByte(fd)) {
+          case 4:
+            return serveSocks4(fd, false);
+          case 5:
+            return serve(fd, Behaviour::kSocks5Password);
+          default:
+            return;
+        }
+      case Behaviour::kSocks5NotHttp:
+        return serve(fd, firstByte(fd) == 5 ? Behaviour::kSocks5
+                                            : Behaviour::kHttpForbids);
       case Behaviour::kSocks5FirstOnly:
         return serveSocks5(fd, true);
       case Behaviour::kWeb:
