@@ -82,6 +82,12 @@ bool readsAsNumber(std::string_view host) {
 // without: names every resolver keeps for the machine itself.
 bool isLocalName(std::string_view host) {
   host = host.substr(0, host.find_last_not_of('.') + 1);
+  // The names that systems' hosts files give the machine itself.
+  for (const std::string_view own :
+       {"localhost.localdomain", "ip6-localhost", "ip6-loopback"}) {
+    std::string_view name = host;
+    if (takePrefix(&name, own) && name.empty()) return true;
+  }
   constexpr std::string_view kLocal = "localhost";
   if (host.size() < kLocal.size()) return false;
   std::string_view tail = host.substr(host.size() - kLocal.size());
