@@ -37,6 +37,19 @@ std::span<AddressRecord> orderedGroup(RecordTable& records,
   return group;
 }
 
+// With a country database, counts `group`'s lines by country. The stage
+// placed each address already, so the database does not fail here.
+void countCountries(std::span<const AddressRecord> group,
+                    const CountryPlacer* placer, ListCounts* counts) {
+  if (placer == nullptr) return;
+  for (const AddressRecord& r : group) {
+    std::uint32_t address = 0;
+    CountryCode code = kNoCountry;
+    if (addressOfRecord(r, &address)) placer->place(address, &code);
+    ++counts->byCountry[code];
+  }
+}
+
 // The shapes of a whole list's lines: with `byKind`, one for each kind.
 ListShape listShapeOf(const ListRules& rules, bool timed, bool byKind) {
   ListShape shape;
@@ -78,6 +91,7 @@ bool writeWhole(std::span<std::span<AddressRecord>> groups,
     lines[g].records = groups[g];
     lines[g].port = ports[g];
     counts->written[g] = static_cast<int>(groups[g].size());
+    countCountries(groups[g], rules.addresses.placer, counts);
   }
   const ListShape shape = listShapeOf(rules, trying, byKind);
   if (out.wantsSize() && !out.reserve(listBytes(lines, rules.format, shape))) {
@@ -99,6 +113,14 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
   records.clear();
   const CollectCounts collected =
       collectEntries(table, lastSlot, ports, records, hint);
+  // The address stage: what it leaves out is never ordered nor tried.
+  counts->leftOut = {};
+  counts->byCountry.clear();
+  if (rules.addresses.any()) {
+    counts->placeComplete =
+        screenAddresses(records, rules.addresses, &counts->leftOut);
+    if (!counts->placeComplete) return false;
+  }
   counts->otherPort = collected.otherPort;
   counts->unreadable = collected.unreadable;
   counts->repeated = 0;
@@ -137,6 +159,7 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
       continue;
     }
     counts->written[g] = static_cast<int>(group.size());
+    countCountries(group, rules.addresses.placer, counts);
     if (!writeGroup(out, group, port, shape)) return false;
   }
   if (whole && !writeWhole(groups, groupPorts, rules, out, counts)) {
