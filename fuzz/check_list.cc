@@ -14,6 +14,8 @@
 #include "app/proxy_list.h"
 #include "base/proxy_checker.h"
 #include "check/probe.h"
+#include "filter/exclude_list.h"
+#include "filter/range_table.h"
 #include "intake/loader.h"
 #include "intake/text_decoder.h"
 #include "output/list_format.h"
@@ -39,6 +41,7 @@ RecordTable& recordTable() {
 struct RunChoice {
   std::vector<PortGroup> groups{kDefaultGroups.begin(), kDefaultGroups.end()};
   ListRules rules;
+  RangeTable excluded;  // -x, when rules.addresses.excluded points here
 };
 
 // An input that starts with the byte 0x01, which no list holds, chooses its
@@ -47,6 +50,8 @@ struct RunChoice {
 // for the lenient rule, then three bytes a group: the port, high byte
 // first, and a byte whose bit 0 makes it PORT*.
 // Port 0 and repeated ports are passed over; no group left means the usual.
+// With bit 5, the bytes after the groups up to a zero byte are -x lines (up
+// to the first that is neither an address nor a range).
 // Returns the rest of the input, the list.
 std::string_view drawChoice(std::string_view input, RunChoice* choice) {
   if (input.size() < 2 || input[0] != '\x01') return input;
@@ -68,6 +73,14 @@ std::string_view drawChoice(std::string_view input, RunChoice* choice) {
     input.remove_prefix(3);
   }
   if (!groups.empty()) choice->groups = groups;
+  if ((flags & 32) != 0) {
+    const std::size_t end = std::min(input.find('\0'), input.size());
+    std::string ignored;
+    readExcludeList(input.substr(0, end), &choice->excluded, &ignored);
+    choice->excluded.seal();
+    choice->rules.addresses.excluded = &choice->excluded;
+    input.remove_prefix(std::min(end + 1, input.size()));
+  }
   return input;
 }
 
@@ -135,6 +148,17 @@ std::string checkLines(const std::string& output, const RunChoice& choice) {
     const std::string_view text(output.data() + start, end + 1 - start);
     if (!parseLine(text, choice.groups, line)) {
       return "bad line: " + std::string(text);
+    }
+    if (choice.rules.addresses.excluded != nullptr &&
+        std::all_of(line.address.begin(), line.address.end(),
+                    [](std::int64_t f) { return f >= 0 && f <= 255; })) {
+      std::uint32_t address = 0;
+      for (const std::int64_t f : line.address) {
+        address = address << 8 | static_cast<std::uint32_t>(f);
+      }
+      if (choice.excluded.markOf(address) != 0) {
+        return "excluded address written: " + std::string(text);
+      }
     }
     if (choice.rules.lenient &&
         std::any_of(line.address.begin(), line.address.end(),

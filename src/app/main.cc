@@ -3,6 +3,7 @@
 // 3128 unless told), highest address first, to "New_proxy_list.txt" beside
 // the first, or where it is told.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <new>
@@ -16,10 +17,13 @@
 #include "app/proxy_list.h"
 #include "check/progress_line.h"
 #include "check/socket_checker.h"
+#include "filter/exclude_list.h"
+#include "filter/range_table.h"
 #include "grouping/port_table.h"
 #include "grouping/record_table.h"
 #include "intake/entry_table.h"
 #include "intake/loader.h"
+#include "platform/geo_database.h"
 #include "platform/open_files.h"
 #include "platform/platform.h"
 
@@ -101,12 +105,77 @@ SocketChecker::Report progressReport(const CheckRules& rules) {
   };
 }
 
+// What leaves proxies out by their address, read before any list, so that
+// a bad -x file or database leaves every file as it was.
+struct AddressTables {
+  RangeTable excluded;
+  GeoDatabase database;
+  bool placing = false;  // the database is open
+};
+
+// All of the file `name`, or a failure.
+Status readWhole(const std::string& name, std::string* bytes) {
+  File in;
+  if (in.open(name, File::Mode::kRead)) {
+    char buffer[1 << 16];
+    for (std::size_t got; (got = in.read(buffer, sizeof buffer)) > 0;) {
+      bytes->append(buffer, got);
+    }
+  }
+  in.close();
+  return in.status();
+}
+
+struct Outcome {
+  std::vector<Status> problems;  // in the order met; none when it did its job
+  std::string summary;  // for --verbose, and the hint, once the list is written
+  bool misuse = false;  // the problems are the command line's
+};
+
+// Reads the -x files and opens the database a country list or --geoip asks
+// for. A line of -x that is no address or range, and a country list with no
+// database to be found, are the command line's mistakes.
+Outcome readAddressTables(const Options& options, AddressTables* tables) {
+  for (const std::string& name : options.excludeFiles) {
+    std::string bytes;
+    if (Status read = readWhole(name, &bytes); !read.ok()) return {{read}, ""};
+    if (std::string err; !readExcludeList(bytes, &tables->excluded, &err)) {
+      return {{Status::failure(name + ":" + err)}, "", true};
+    }
+  }
+  tables->excluded.seal();
+  if (!options.geoipWanted) return {};
+  std::string path = options.geoip;
+  if (path.empty()) path = findGeoDatabase(geoDatabaseFolders());
+  if (path.empty()) {
+    std::string folders;
+    for (const std::string& folder : geoDatabaseFolders()) {
+      folders += (folders.empty() ? "" : " or ") + folder;
+    }
+    return {{Status::failure(
+                "no country database: name one with --geoip=FILE, or let "
+                "geoipupdate put GeoLite2-Country.mmdb in " +
+                folders)},
+            "",
+            true};
+  }
+  if (Status opened = tables->database.open(path); !opened.ok()) {
+    return {{opened}, ""};
+  }
+  tables->placing = true;
+  return {};
+}
+
 // A failed write leaves every file as it was, but standard output, which
 // keeps the whole lines written before it.
-Status writeOutput(const Options& options, const PortTable& ports,
-                   EntryTable& table, int lastSlot, RecordTable& records,
-                   const TableMemory& scratch, ListCounts& counts) {
+Status writeOutput(const Options& options, const AddressTables& tables,
+                   const PortTable& ports, EntryTable& table, int lastSlot,
+                   RecordTable& records, const TableMemory& scratch,
+                   ListCounts& counts) {
   ListRules rules = options.rules;
+  if (!options.excludeFiles.empty())
+    rules.addresses.excluded = &tables.excluded;
+  if (tables.placing) rules.addresses.placer = &tables.database;
   std::optional<SocketChecker> checker;
   if (options.check) {
     checker.emplace(options.checkRules, raiseOpenFileLimit(),
@@ -120,6 +189,11 @@ Status writeOutput(const Options& options, const PortTable& ports,
   if (!writeProxyList(table, lastSlot, ports, rules, records, out, &counts) &&
       out.status().ok()) {
     if (!counts.checkComplete) return checker->status();
+    if (!counts.placeComplete) {
+      return Status::failure(
+          options.geoip.empty() ? "the country database" : options.geoip,
+          "damaged: a lookup failed");
+    }
     // No memory for the ordering or the hint's count, before any line:
     // `out` goes unclosed, and its new file with it.
     if (!counts.hintComplete) {
@@ -135,6 +209,39 @@ Status writeOutput(const Options& options, const PortTable& ports,
 std::string entriesRead(const std::string& label, std::uint64_t read) {
   return "proxysort: " + label + ": " + std::to_string(read) +
          (read == 1 ? " entry" : " entries") + " read\n";
+}
+
+// How many countries the --verbose line names; the rest are summed.
+constexpr std::size_t kCountriesShown = 10;
+
+// With a database: the lines written by country, the largest first (by
+// code among equals), then the rest summed, then those no country places.
+std::string countriesLine(const Options& options, const ListCounts& counts) {
+  if (!options.geoipWanted) return "";
+  std::vector<std::pair<int, CountryCode>> largest;
+  int unplaced = 0;
+  for (const auto& [code, lines] : counts.byCountry) {
+    if (code == kNoCountry) {
+      unplaced = lines;
+    } else {
+      largest.push_back({-lines, code});
+    }
+  }
+  std::sort(largest.begin(), largest.end());
+  std::string text = "proxysort: countries:";
+  int more = 0;
+  for (std::size_t i = 0; i < largest.size(); ++i) {
+    if (i >= kCountriesShown) {
+      more -= largest[i].first;
+      continue;
+    }
+    text += (i > 0 ? ", " : " ") + std::to_string(-largest[i].first) + " " +
+            countryText(largest[i].second);
+  }
+  if (more > 0) text += ", " + std::to_string(more) + " more";
+  text += std::string(largest.empty() ? " " : ", ") + std::to_string(unplaced) +
+          " placed nowhere";
+  return text + "\n";
 }
 
 // The --verbose lines: every entry read is written or dropped, once.
@@ -155,10 +262,18 @@ std::string summaryOf(const Options& options,
           " not an address, " + std::to_string(counts.otherPort) +
           " on another port, " + std::to_string(counts.unreadable) +
           " with an unreadable address";
+  if (!options.excludeFiles.empty()) {
+    text += ", " + std::to_string(counts.leftOut.excluded) + " excluded";
+  }
+  if (!options.rules.addresses.countries.empty() ||
+      !options.rules.addresses.notCountries.empty()) {
+    text += ", " + std::to_string(counts.leftOut.otherCountry) +
+            " in another country";
+  }
   if (options.rules.unique) {
     text += ", " + std::to_string(counts.repeated) + " repeated";
   }
-  if (!options.check) return text + "\n";
+  if (!options.check) return text + "\n" + countriesLine(options, counts);
   const CheckCounts& checked = counts.checked;
   text += ", " + std::to_string(checked.silentLines) + " not answering, " +
           std::to_string(checked.unreachableLines) +
@@ -177,6 +292,7 @@ std::string summaryOf(const Options& options,
           std::to_string(checked.wrong) + " answered wrongly, " +
           std::to_string(checked.password) + " asked for a password, " +
           std::to_string(checked.unreachable) + " unreachable from here\n";
+  text += countriesLine(options, counts);
   if (options.checkRules.kinds.size() == 1) return text;
   // The kinds found, in the order they are tried.
   const auto found = [&](CheckKind kind) {
@@ -228,11 +344,6 @@ std::string lenientHint(const ListCounts& counts) {
   return text + "\n";
 }
 
-struct Outcome {
-  std::vector<Status> problems;  // in the order met; none when it did its job
-  std::string summary;  // for --verbose, and the hint, once the list is written
-};
-
 Outcome run(const Options& options) {
   const PortTable ports(options.groups);
   if (!ports.ready()) {
@@ -242,6 +353,11 @@ Outcome run(const Options& options) {
   // The tables grow as they are filled. The records follow the text in its
   // memory, on huge pages: a small run touches one. Where each entry starts
   // takes small pages until it is large.
+  AddressTables tables;
+  if (Outcome bad = readAddressTables(options, &tables);
+      !bad.problems.empty()) {
+    return bad;
+  }
   TableMemory text("the entries read", 0);
   TableMemory starts("the entries read", kLargeIndex);
   EntryTable table(text, starts);
@@ -262,8 +378,8 @@ Outcome run(const Options& options) {
   }
   ListCounts counts;
   Outcome outcome;
-  const Status written =
-      writeOutput(options, ports, table, lastSlot, records, scratch, counts);
+  const Status written = writeOutput(options, tables, ports, table, lastSlot,
+                                     records, scratch, counts);
   if (!written.ok()) outcome.problems.push_back(written);
   if (written.ok()) {
     if (options.verbose) outcome.summary = summaryOf(options, read, counts);
@@ -315,6 +431,7 @@ int runTool(std::span<const std::string> args) {
   const bool shown =
       text.empty() || show(text, outcome.problems.empty() ? Notice::kSummary
                                                           : Notice::kFailure);
+  if (outcome.misuse) return kExitUsage;
   return outcome.problems.empty() && shown ? kExitSuccess : kExitFailure;
 }
 

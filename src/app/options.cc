@@ -11,6 +11,7 @@
 #include "app/port_list.h"
 #include "app/proxy_list.h"
 #include "base/port.h"
+#include "filter/countries.h"
 #include "intake/entry_table.h"
 #include "platform/manual.h"
 #include "platform/path.h"
@@ -89,6 +90,23 @@ constexpr const char* kUsage =
     "                     (192.88.99.0/24) addresses too. Default: public\n"
     "                     addresses only; 0.0.0.0/8, multicast and reserved\n"
     "                     ones are never tried\n"
+    "  -x, --exclude=FILE leave out the addresses (1.2.3.4) and ranges\n"
+    "                     (1.2.3.0/24) that FILE holds, one a line; # and ;\n"
+    "                     start a comment. May be given more than once\n"
+    "      --geoip=FILE   the MaxMind DB file (GeoLite2 or GeoIP2 Country or\n"
+    "                     City, DB-IP lite) that places proxies in countries;\n"
+    "                     with -v, the written proxies are counted by\n"
+    "                     country. Default with a country list: the first\n"
+    "                     of GeoLite2-Country, GeoIP2-Country, GeoLite2-City\n"
+    "                     and GeoIP2-City .mmdb where geoipupdate puts them\n"
+    "                     ({geoip folders})\n"
+    "      --country=LIST keep only the proxies in these countries: ISO 3166\n"
+    "                     two-letter codes, any case, separated by commas\n"
+    "                     (de,NL); a proxy the database does not place goes\n"
+    "      --exclude-country=LIST\n"
+    "                     leave out the proxies in these countries; one the\n"
+    "                     database does not place stays. -x and the\n"
+    "                     countries leave proxies out before any is tried\n"
     "  -u, --unique       write each proxy once (default: repeats stay)\n"
     "  -l, --lenient      find the address and port anywhere in an entry:\n"
     "                     the first a.b.c.d:port (fields of up to three\n"
@@ -103,7 +121,8 @@ constexpr const char* kUsage =
     "                     dropped as an unreadable address). Without -l, a\n"
     "                     run says how many entries -l would add.\n"
     "  -v, --verbose      after the run, count on standard error the entries\n"
-    "                     read, written and dropped\n"
+    "                     read, written and dropped, and with a database the\n"
+    "                     proxies written by country\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "  --                 end the options: a later word beginning with -\n"
@@ -124,13 +143,20 @@ constexpr const char* kUsage =
     "  cat a.txt | proxysort - -o -     as a filter\n"
     "\n"
     "Exit status: 0 the list was written; 1 a file could not be read or\n"
-    "written (every file is then left as it was), the memory for the entries\n"
-    "was refused, or the help or the summary could not be shown; 2 the\n"
-    "command line was wrong.\n"
+    "written (every file is then left as it was), the --geoip file is no\n"
+    "MaxMind DB, a damaged one or one without countries, the memory for the\n"
+    "entries was refused, or the help or the summary could not be shown;\n"
+    "2 the command line was wrong, or a country list found no database.\n"
     "\n"
     "Limits: every entry is read, as far as memory allows, up to {max text}\n"
     "bytes of entries; an entry keeps its first {entry bytes} bytes.\n"
     "\n";
+
+#ifdef _WIN32
+constexpr const char* kGeoFolders = "beside proxysort.exe";
+#else
+constexpr const char* kGeoFolders = "/usr/share/GeoIP, /var/lib/GeoIP";
+#endif
 
 // Puts `value` where `name` stands in `text`.
 void fill(std::string& text, std::string_view name, const std::string& value) {
@@ -159,6 +185,7 @@ std::string help() {
   fill(text, "{entry bytes}", std::to_string(kMaxTokenBytes));
   fill(text, "{timeout}", secondsText(kDefaultTimeout));
   fill(text, "{jobs}", std::to_string(kDefaultJobs));
+  fill(text, "{geoip folders}", kGeoFolders);
   return text + "See " + kManual + " for the list format and the messages.\n";
 }
 
@@ -174,8 +201,19 @@ constexpr int kCheckUrl = 257;
 constexpr int kPrivate = 258;
 constexpr int kFirst = 259;
 constexpr int kLfOption = 260;
+constexpr int kGeoip = 261;
+#ifdef PROXYSORT_GEOIP
+constexpr bool kGeoBuilt = true;
+#else
+constexpr bool kGeoBuilt = false;
+#endif
+constexpr const char* kNoGeo =
+    "this proxysort is built without --geoip, --country and "
+    "--exclude-country";
+constexpr int kCountry = 262;
+constexpr int kExcludeCountry = 263;
 
-constexpr const char* kShortOptions = ":o:p:f:c::t:j:ulvh";
+constexpr const char* kShortOptions = ":o:p:f:c::t:j:x:ulvh";
 constexpr option kLongOptions[] = {
     {"check", optional_argument, nullptr, 'c'},
     {"check-url", required_argument, nullptr, kCheckUrl},
@@ -186,6 +224,10 @@ constexpr option kLongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
     {"format", required_argument, nullptr, 'f'},
     {"ports", required_argument, nullptr, 'p'},
+    {"exclude", required_argument, nullptr, 'x'},
+    {"geoip", required_argument, nullptr, kGeoip},
+    {"country", required_argument, nullptr, kCountry},
+    {"exclude-country", required_argument, nullptr, kExcludeCountry},
     {"unique", no_argument, nullptr, 'u'},
     {"lenient", no_argument, nullptr, 'l'},
     {"lf", no_argument, nullptr, kLfOption},
@@ -352,6 +394,26 @@ int readFlags(std::span<const std::string> args, Options* options,
           return misuse("invalid number of jobs " + quote(optarg) +
                             "; it is 1 to " + std::to_string(kMaxJobs),
                         message);
+        }
+        break;
+      case 'x':
+        options->excludeFiles.push_back(optarg);
+        break;
+      case kGeoip:
+        if (!kGeoBuilt) return misuse(kNoGeo, message);
+        options->geoip = optarg;
+        options->geoipWanted = true;
+        break;
+      case kCountry:
+      case kExcludeCountry:
+        if (!kGeoBuilt) return misuse(kNoGeo, message);
+        options->geoipWanted = true;
+        if (std::string err; !readCountryList(
+                optarg,
+                opt == kCountry ? &options->rules.addresses.countries
+                                : &options->rules.addresses.notCountries,
+                &err)) {
+          return misuse(err, message);
         }
         break;
       case 'u':

@@ -28,6 +28,11 @@ struct Options {
   bool check = false;  // try each proxy; write only those that answer
   CheckRules checkRules;
   bool verbose = false;
+  std::vector<std::string> excludeFiles;  // -x, in the order given
+  std::string geoip;  // --geoip; empty: looked for where a country needs it
+  // A country list or --geoip: a database is opened. The lists themselves
+  // are in rules.addresses.
+  bool geoipWanted = false;
 };
 
 // Reads the arguments that follow the program's name. Returns -1, with

@@ -39,6 +39,19 @@ std::span<AddressRecord> orderedGroup(RecordTable& records,
   return group;
 }
 
+// With a country database, counts `group`'s lines by country. The stage
+// placed each address already, so the database does not fail here.
+void countCountries(std::span<const AddressRecord> group,
+                    const CountryPlacer* placer, ListCounts* counts) {
+  if (placer == nullptr) return;
+  for (const AddressRecord& r : group) {
+    std::uint32_t address = 0;
+    CountryCode code = kNoCountry;
+    if (addressOfRecord(r, &address)) placer->place(address, &code);
+    ++counts->byCountry[code];
+  }
+}
+
 // The group on every port, ordered, each line once where asked.
 void orderedEveryPort(const ListRules& rules, PortedRecords* group,
                       ListCounts* counts) {
@@ -77,6 +90,7 @@ bool writeWhole(std::span<std::span<AddressRecord>> groups,
     lines[g].records = groups[g];
     lines[g].port = ports[g];
     counts->written[g] = static_cast<int>(groups[g].size());
+    countCountries(groups[g], rules.addresses.placer, counts);
   }
   ListLayout layout;
   layout.format = rules.format;
@@ -105,6 +119,17 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
   PortedRecords everyPortRecords;
   const CollectCounts collected =
       collectEntries(table, lastSlot, ports, records, hint, &everyPortRecords);
+  // The address stage: what it leaves out is never ordered nor tried.
+  counts->leftOut = {};
+  counts->byCountry.clear();
+  if (rules.addresses.any()) {
+    counts->placeComplete =
+        screenAddresses(records, rules.addresses, &counts->leftOut) &&
+        screenPortedAddresses(&everyPortRecords.records,
+                              &everyPortRecords.ports, rules.addresses,
+                              &counts->leftOut);
+    if (!counts->placeComplete) return false;
+  }
   counts->otherPort = collected.otherPort;
   counts->unreadable = collected.unreadable;
   counts->repeated = 0;
@@ -154,6 +179,7 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
       continue;
     }
     counts->written[g] = static_cast<int>(group.size());
+    countCountries(group, rules.addresses.placer, counts);
     if (!writeGroup(out, group, port, shape)) return false;
   }
   if (whole &&

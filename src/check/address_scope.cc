@@ -1,5 +1,7 @@
 #include "check/address_scope.h"
 
+#include "filter/range_table.h"
+
 namespace proxysort {
 
 namespace {
@@ -35,14 +37,25 @@ constexpr Range kSpecialRanges[] = {
     {address(240, 0, 0, 0), 4, AddressScope::kNowhere},  // reserved, broadcast
 };
 
+// The registry as a range table: a mark is a scope's value plus one, so
+// that 0, no range, is public.
+RangeTable specialTable() {
+  RangeTable table;
+  for (const Range& range : kSpecialRanges) {
+    table.addPrefix(range.first, range.bits,
+                    static_cast<std::uint8_t>(range.scope) + 1);
+  }
+  table.seal();
+  return table;
+}
+
 }  // namespace
 
 AddressScope scopeOf(std::uint32_t address) {
-  for (const Range& range : kSpecialRanges) {
-    const std::uint32_t mask = ~std::uint32_t{0} << (32 - range.bits);
-    if ((address & mask) == range.first) return range.scope;
-  }
-  return AddressScope::kPublic;
+  static const RangeTable table = specialTable();
+  const std::uint8_t mark = table.markOf(address);
+  return mark == 0 ? AddressScope::kPublic
+                   : static_cast<AddressScope>(mark - 1);
 }
 
 }  // namespace proxysort

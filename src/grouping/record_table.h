@@ -46,6 +46,18 @@ class RecordTable {
     return true;
   }
   void clear() { count_ = 0; }
+  // Keeps only the records for which keep(record) is true, each with its
+  // group, in their order.
+  template <typename Keep>
+  void keepOnly(Keep keep) {
+    int kept = 0;
+    for (int i = 0; i < count_; ++i) {
+      if (!keep(records_[i])) continue;
+      records_[kept] = records_[i];
+      groups_[kept++] = groups_[i];
+    }
+    count_ = kept;
+  }
 
   int count() const { return count_; }
   // The record added last; only when count() > 0.

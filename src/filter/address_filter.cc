@@ -1,0 +1,92 @@
+#include "filter/address_filter.h"
+
+#include <algorithm>
+
+namespace proxysort {
+
+namespace {
+
+enum class Verdict { kKept, kExcluded, kOtherCountry, kFailed };
+
+bool listed(const std::vector<CountryCode>& codes, CountryCode code) {
+  return std::binary_search(codes.begin(), codes.end(), code);
+}
+
+Verdict judge(const AddressRecord& record, const AddressRules& rules) {
+  std::uint32_t address = 0;
+  const bool real = addressOfRecord(record, &address);
+  if (real && rules.excluded != nullptr && rules.excluded->markOf(address)) {
+    return Verdict::kExcluded;
+  }
+  if (rules.countries.empty() && rules.notCountries.empty()) {
+    return Verdict::kKept;
+  }
+  CountryCode code = kNoCountry;
+  if (real && !rules.placer->place(address, &code)) return Verdict::kFailed;
+  if (code == kNoCountry) {
+    return rules.countries.empty() ? Verdict::kKept : Verdict::kOtherCountry;
+  }
+  const bool kept =
+      (rules.countries.empty() || listed(rules.countries, code)) &&
+      !listed(rules.notCountries, code);
+  return kept ? Verdict::kKept : Verdict::kOtherCountry;
+}
+
+}  // namespace
+
+bool addressOfRecord(const AddressRecord& record, std::uint32_t* address) {
+  std::uint32_t value = 0;
+  for (const std::int32_t field : {record.a, record.b, record.c, record.d}) {
+    if (field < 0 || field > 255) return false;
+    value = value << 8 | static_cast<std::uint32_t>(field);
+  }
+  *address = value;
+  return true;
+}
+
+// Whether `record` stays, counted where it does not; `failed` once the
+// placer fails, after which every record stays.
+static bool keeps(const AddressRecord& record, const AddressRules& rules,
+           AddressCounts* counts, bool* failed) {
+  if (*failed) return true;
+  switch (judge(record, rules)) {
+    case Verdict::kKept:
+      return true;
+    case Verdict::kExcluded:
+      ++counts->excluded;
+      return false;
+    case Verdict::kOtherCountry:
+      ++counts->otherCountry;
+      return false;
+    case Verdict::kFailed:
+      *failed = true;
+      return true;
+  }
+  return true;
+}
+
+bool screenAddresses(RecordTable& records, const AddressRules& rules,
+                     AddressCounts* counts) {
+  bool failed = false;
+  records.keepOnly([&](const AddressRecord& record) {
+    return keeps(record, rules, counts, &failed);
+  });
+  return !failed;
+}
+
+bool screenPortedAddresses(std::vector<AddressRecord>* records,
+                           std::vector<std::uint16_t>* ports,
+                           const AddressRules& rules, AddressCounts* counts) {
+  bool failed = false;
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < records->size(); ++i) {
+    if (!keeps((*records)[i], rules, counts, &failed)) continue;
+    (*records)[end] = (*records)[i];
+    (*ports)[end++] = (*ports)[i];
+  }
+  records->resize(end);
+  ports->resize(end);
+  return !failed;
+}
+
+}  // namespace proxysort

@@ -1,0 +1,50 @@
+#ifndef PROXYSORT_FILTER_ADDRESS_FILTER_H_
+#define PROXYSORT_FILTER_ADDRESS_FILTER_H_
+
+#include <vector>
+
+#include "base/country_placer.h"
+#include "filter/range_table.h"
+#include "grouping/record_table.h"
+
+namespace proxysort {
+
+// Which proxies are left out by their address, before any is tried.
+struct AddressRules {
+  const RangeTable* excluded = nullptr;   // sealed; -x: marked ranges go
+  const CountryPlacer* placer = nullptr;  // needed for the country lists
+  std::vector<CountryCode> countries;     // sorted; when any: only these
+  std::vector<CountryCode> notCountries;  // sorted; these go
+  bool any() const {
+    return excluded != nullptr || !countries.empty() || !notCountries.empty();
+  }
+};
+
+// What the stage left out, each record counted once, -x first.
+struct AddressCounts {
+  int excluded = 0;      // in a range of `excluded`
+  int otherCountry = 0;  // placed outside `countries`, or in `notCountries`,
+                         // or, with `countries`, placed nowhere
+};
+
+// Leaves in `records` (groups kept beside) only the records that `rules`
+// keep, in their order, and counts the others. A record with a field
+// outside 0 to 255 is no address: no range holds it and no country places
+// it. A record no country places is kept only without rules.countries.
+// Returns false, `records` partly screened, when rules.placer fails.
+bool screenAddresses(RecordTable& records, const AddressRules& rules,
+                     AddressCounts* counts);
+
+// As screenAddresses, for the records of the group on every port, each with
+// its own port at the same place in `ports`, which keeps in step.
+bool screenPortedAddresses(std::vector<AddressRecord>* records,
+                           std::vector<std::uint16_t>* ports,
+                           const AddressRules& rules, AddressCounts* counts);
+
+// The address of `record`, first field in the high byte; false for a record
+// with a field outside 0 to 255.
+bool addressOfRecord(const AddressRecord& record, std::uint32_t* address);
+
+}  // namespace proxysort
+
+#endif  // PROXYSORT_FILTER_ADDRESS_FILTER_H_

@@ -1,0 +1,82 @@
+#include "filter/exclude_list.h"
+
+#include <cstdint>
+
+namespace proxysort {
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t\r\f\v";
+
+std::string_view trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// A decimal number of 1 or more digits, at most `most`; leading zeros
+// allowed, however many.
+bool readNumber(std::string_view text, std::uint32_t most,
+                std::uint32_t* value) {
+  if (text.empty()) return false;
+  std::uint32_t n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<std::uint32_t>(c - '0');
+    if (n > most) return false;
+  }
+  *value = n;
+  return true;
+}
+
+bool readAddress(std::string_view text, std::uint32_t* address) {
+  std::uint32_t value = 0;
+  for (int field = 0; field < 4; ++field) {
+    const std::size_t dot = field < 3 ? text.find('.') : text.size();
+    std::uint32_t n = 0;
+    if (dot == std::string_view::npos ||
+        !readNumber(text.substr(0, dot), 255, &n)) {
+      return false;
+    }
+    value = value << 8 | n;
+    text.remove_prefix(field < 3 ? dot + 1 : dot);
+  }
+  *address = value;
+  return true;
+}
+
+// One entry: an address, or an address and a prefix length.
+bool readEntry(std::string_view entry, RangeTable* table) {
+  const std::size_t slash = entry.find('/');
+  std::uint32_t address = 0;
+  if (!readAddress(trimmed(entry.substr(0, slash)), &address)) return false;
+  std::uint32_t bits = 32;
+  if (slash != std::string_view::npos &&
+      !readNumber(trimmed(entry.substr(slash + 1)), 32, &bits)) {
+    return false;
+  }
+  table->addPrefix(address, static_cast<int>(bits), 1);
+  return true;
+}
+
+}  // namespace
+
+bool readExcludeList(std::string_view text, RangeTable* table,
+                     std::string* err) {
+  int number = 0;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    ++number;
+    const std::string_view entry =
+        trimmed(line.substr(0, line.find_first_of("#;")));
+    if (entry.empty() || readEntry(entry, table)) continue;
+    *err = std::to_string(number) + ": '" + std::string(trimmed(line)) +
+           "' is not an address or a range";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace proxysort

@@ -1,0 +1,239 @@
+// The tool with -x, --geoip and the country lists, on real files and
+// MaxMind's test databases (scripts/install-deps --tests unpacks them).
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/geo_database.h"
+#include "testing/named_row.h"
+#include "testing/tool_test.h"
+
+namespace proxysort {
+namespace {
+
+const fs::path kData = PROXYSORT_TEST_DATA;
+
+std::string testDatabase(const std::string& name) {
+  return quoted((kData / name).string());
+}
+
+// Placed by GeoIP2-Country-Test and GeoIP2-City-Test (their source JSON):
+// two in GB, one in SE, one in US; 1.2.3.4 nowhere.
+constexpr const char* kList =
+    "2.125.160.216:8080\n81.2.69.160:80\n89.160.20.112:8080\n"
+    "216.160.83.56:3128\n1.2.3.4:80\n";
+
+// The lines of `list`, each ended as the tool ends them.
+std::string crlf(std::string_view list) {
+  std::string text;
+  for (const char c : list) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  return text;
+}
+
+struct CountryCase : NamedRow {
+  const char* database;
+  const char* arguments;
+  const char* list;     // expected
+  const char* summary;  // the countries line of -v
+};
+
+class CountryToolTest : public ToolTest,
+                        public ::testing::WithParamInterface<CountryCase> {};
+
+TEST_P(CountryToolTest, KeepsTheCountries) {
+  ASSERT_TRUE(fs::exists(kData / "test-data"))
+      << "run scripts/install-deps --tests";
+  const CountryCase& row = GetParam();
+  writeFile(in(), kList);
+  writeFile(base_ / "x.txt", "1.2.3.4\n2.125.160.0/24 ; SBL1\n");
+  ASSERT_EQ(run(std::string("-v --geoip=") + testDatabase(row.database) + " " +
+                row.arguments),
+            0)
+      << stderr_;
+  EXPECT_EQ(readFile(out()), crlf(row.list));
+  EXPECT_NE(stderr_.find(row.summary), std::string::npos) << stderr_;
+}
+
+constexpr const char* kCountry = "test-data/GeoIP2-Country-Test.mmdb";
+constexpr const char* kCity = "test-data/GeoIP2-City-Test.mmdb";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CountryToolTest,
+    ::testing::Values(
+        CountryCase{{"CountOnly"},
+                    kCountry,
+                    "",
+                    "89.160.20.112:8080\n2.125.160.216:8080\n81.2.69.160:80\n"
+                    "1.2.3.4:80\n216.160.83.56:3128\n",
+                    "countries: 2 GB, 1 SE, 1 US, 1 placed nowhere\n"},
+        CountryCase{{"Country"},
+                    kCountry,
+                    "--country=gb",
+                    "2.125.160.216:8080\n81.2.69.160:80\n",
+                    "countries: 2 GB, 0 placed nowhere\n"},
+        CountryCase{{"Countries"},
+                    kCity,
+                    "--country=se,US",
+                    "89.160.20.112:8080\n216.160.83.56:3128\n",
+                    "countries: 1 SE, 1 US, 0 placed nowhere\n"},
+        CountryCase{{"ExcludeCountryKeepsUnplaced"},
+                    kCountry,
+                    "--exclude-country=GB",
+                    "89.160.20.112:8080\n1.2.3.4:80\n216.160.83.56:3128\n",
+                    "countries: 1 SE, 1 US, 1 placed nowhere\n"},
+        CountryCase{{"Both"},
+                    kCity,
+                    "--country=gb,se --exclude-country=gb",
+                    "89.160.20.112:8080\n",
+                    "in another country\nproxysort: countries: 1 SE, 0 "
+                    "placed nowhere\n"},
+        CountryCase{{"WithExclude"},
+                    kCountry,
+                    "--country=GB -x ../x.txt",
+                    "81.2.69.160:80\n",
+                    "2 excluded, 2 in another country\n"}),
+    RowName());
+
+struct BadCase : NamedRow {
+  const char* arguments;
+  int status;
+  const char* message;
+};
+
+class BadInputToolTest : public ToolTest,
+                         public ::testing::WithParamInterface<BadCase> {};
+
+// The old list stays, byte for byte, and nothing else is created.
+TEST_P(BadInputToolTest, KeepsTheOldList) {
+  ASSERT_TRUE(fs::exists(kData / "bad-data"))
+      << "run scripts/install-deps --tests";
+  const BadCase& row = GetParam();
+  writeFile(in(), kList);
+  writeFile(out(), "old\r\n");
+  writeFile(base_ / "x.txt", "# mine\n1.2.3.4\n2.125.160.0/24 ; SBL1\n");
+  writeFile(base_ / "bad.txt", "1.2.3.4\n\n1.2.3 ; short\n");
+  std::string arguments = row.arguments;
+  for (std::size_t at; (at = arguments.find("DATA/")) != std::string::npos;) {
+    arguments.replace(at, 5, kData.string() + "/");
+  }
+  EXPECT_EQ(run(arguments), row.status);
+  EXPECT_NE(stderr_.find(row.message), std::string::npos) << stderr_;
+  EXPECT_EQ(readFile(out()), "old\r\n");
+  EXPECT_EQ(readTree(work_).size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BadInputToolTest,
+    ::testing::Values(
+        BadCase{{"MissingDatabase"},
+                "--geoip=none.mmdb",
+                1,
+                "none.mmdb: cannot be read"},
+        BadCase{{"NotADatabase"},
+                "--geoip=incoming.txt --country=gb",
+                1,
+                "incoming.txt: is not a MaxMind DB file"},
+        BadCase{{"Asn"},
+                "--geoip=DATA/test-data/GeoLite2-ASN-Test.mmdb",
+                1,
+                "holds no countries (a GeoLite2-ASN database)"},
+        BadCase{
+            {"InvalidNodeCount"},
+            "--geoip=DATA/test-data/GeoIP2-City-Test-Invalid-Node-Count.mmdb",
+            1,
+            "is not a MaxMind DB file, or a damaged one"},
+        BadCase{{"CyclicData"},
+                "--geoip=DATA/bad-data/maxminddb-golang/"
+                "cyclic-data-structure.mmdb",
+                1,
+                "is not a MaxMind DB file, or a damaged one"},
+        BadCase{{"OffsetOverflow"},
+                "--geoip=DATA/bad-data/libmaxminddb/"
+                "libmaxminddb-offset-integer-overflow.mmdb --country=gb",
+                1,
+                "is not a MaxMind DB file, or a damaged one"},
+        BadCase{{"BadCountry"}, "--country=gbr", 2, "invalid country 'gbr'"},
+        BadCase{{"MalformedExcludeLine"},
+                "-x ../x.txt -x ../bad.txt",
+                2,
+                "../bad.txt:3: '1.2.3 ; short' is not an address or a range"},
+        BadCase{{"MissingExcludeFile"}, "-x ../none.txt", 1, "../none.txt"}),
+    RowName());
+
+struct ExcludeCase : NamedRow {
+  const char* arguments;
+  const char* list;  // expected
+  const char* dropped;
+};
+
+class ExcludeToolTest : public ToolTest,
+                        public ::testing::WithParamInterface<ExcludeCase> {};
+
+TEST_P(ExcludeToolTest, LeavesTheRangesOut) {
+  const ExcludeCase& row = GetParam();
+  writeFile(in(),
+            "1.2.2.255:80 1.2.3.0:80 1.2.3.255:80 1.2.4.0:80 9.9.9.9:80 "
+            "9.9.9.10:80 1.2.3.999:80\n");
+  writeFile(base_ / "a.txt", "; edges\n1.2.3.0/24 # SBL\n");
+  writeFile(base_ / "b.txt", "9.9.9.9/32\n\n");
+  writeFile(base_ / "all.txt", "0.0.0.0/0\n");
+  ASSERT_EQ(run(std::string("-v ") + row.arguments), 0) << stderr_;
+  EXPECT_EQ(readFile(out()), crlf(row.list));
+  EXPECT_NE(stderr_.find(row.dropped), std::string::npos) << stderr_;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExcludeToolTest,
+    ::testing::Values(
+        ExcludeCase{{"RangeEdges"},
+                    "-x ../a.txt",
+                    "9.9.9.10:80\n9.9.9.9:80\n1.2.4.0:80\n1.2.3.999:80\n"
+                    "1.2.2.255:80\n",
+                    "with an unreadable address, 2 excluded\n"},
+        ExcludeCase{{"TwoFiles"},
+                    "-x ../a.txt --exclude=../b.txt",
+                    "9.9.9.10:80\n1.2.4.0:80\n1.2.3.999:80\n1.2.2.255:80\n",
+                    ", 3 excluded\n"},
+        ExcludeCase{{"Everything"},
+                    "-x ../all.txt",
+                    "1.2.3.999:80\n",
+                    ", 6 excluded\n"}),
+    RowName());
+
+// Where a country list looks without --geoip: the names in order, each in
+// every folder before the next name.
+TEST(GeoDatabaseLookup, TakesTheFirstNameInAnyFolder) {
+  std::string pattern =
+      (fs::temp_directory_path() / "proxysort-geo-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path base = pattern;
+  fs::create_directories(base / "one");
+  fs::create_directories(base / "two");
+  const std::vector<std::string> folders = {(base / "one").string(),
+                                            (base / "two").string()};
+  EXPECT_EQ(findGeoDatabase(folders), "");
+  writeFile(base / "one" / "GeoIP2-City.mmdb", "");
+  EXPECT_EQ(findGeoDatabase(folders),
+            (base / "one" / "GeoIP2-City.mmdb").string());
+  writeFile(base / "two" / "GeoLite2-City.mmdb", "");
+  EXPECT_EQ(findGeoDatabase(folders),
+            (base / "two" / "GeoLite2-City.mmdb").string());
+  writeFile(base / "two" / "GeoIP2-Country.mmdb", "");
+  EXPECT_EQ(findGeoDatabase(folders),
+            (base / "two" / "GeoIP2-Country.mmdb").string());
+  fs::create_directories(base / "two" / "GeoLite2-Country.mmdb");  // a folder
+  EXPECT_EQ(findGeoDatabase(folders),
+            (base / "two" / "GeoIP2-Country.mmdb").string());
+  writeFile(base / "one" / "GeoLite2-Country.mmdb", "");
+  EXPECT_EQ(findGeoDatabase(folders),
+            (base / "one" / "GeoLite2-Country.mmdb").string());
+  fs::remove_all(base);
+}
+
+}  // namespace
+}  // namespace proxysort

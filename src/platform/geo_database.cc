@@ -1,0 +1,146 @@
+#include "platform/geo_database.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#ifdef PROXYSORT_GEOIP
+#include <maxminddb.h>
+#endif
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/wide_text.h"
+#endif
+
+namespace proxysort {
+
+#ifdef PROXYSORT_GEOIP
+
+const bool kGeoDatabases = true;
+
+struct GeoDatabase::Handle {
+  MMDB_s db;
+};
+
+namespace {
+
+// Whether the database's records can say a country: its type names one of
+// the kinds that hold country.iso_code.
+bool holdsCountries(const MMDB_s& db) {
+  const char* type = db.metadata.database_type;
+  if (type == nullptr) return false;
+  for (const char* kind : {"Country", "City", "Enterprise"}) {
+    if (std::strstr(type, kind) != nullptr) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+GeoDatabase::GeoDatabase() = default;
+
+GeoDatabase::~GeoDatabase() {
+  if (handle_) MMDB_close(&handle_->db);
+}
+
+Status GeoDatabase::open(const std::string& path) {
+  auto handle = std::make_unique<Handle>();
+  const int opened = MMDB_open(path.c_str(), MMDB_MODE_MMAP, &handle->db);
+  if (opened == MMDB_FILE_OPEN_ERROR || opened == MMDB_IO_ERROR) {
+    return Status::failure(
+        path, std::string("cannot be read (") + std::strerror(errno) + ")");
+  }
+  if (opened != MMDB_SUCCESS) {
+    return Status::failure(path, std::string("is not a MaxMind DB file, or a "
+                                             "damaged one (") +
+                                     MMDB_strerror(opened) + ")");
+  }
+  const std::string type = handle->db.metadata.database_type != nullptr
+                               ? handle->db.metadata.database_type
+                               : "";
+  if (!holdsCountries(handle->db)) {
+    MMDB_close(&handle->db);
+    return Status::failure(
+        path, "holds no countries (a " + type +
+                  " database); --geoip needs a Country or City database");
+  }
+  handle_ = std::move(handle);
+  return Status();
+}
+
+bool GeoDatabase::place(std::uint32_t address, CountryCode* code) const {
+  *code = kNoCountry;
+  sockaddr_in in{};
+  in.sin_family = AF_INET;
+  in.sin_addr.s_addr = htonl(address);
+  int error = MMDB_SUCCESS;
+  MMDB_lookup_result_s found = MMDB_lookup_sockaddr(
+      &handle_->db, reinterpret_cast<const sockaddr*>(&in), &error);
+  if (error != MMDB_SUCCESS) return false;
+  if (!found.found_entry) return true;
+  MMDB_entry_data_s data;
+  const int got =
+      MMDB_get_value(&found.entry, &data, "country", "iso_code", nullptr);
+  if (got == MMDB_LOOKUP_PATH_DOES_NOT_MATCH_DATA_ERROR) return true;
+  if (got != MMDB_SUCCESS) return false;
+  if (data.has_data && data.type == MMDB_DATA_TYPE_UTF8_STRING &&
+      data.data_size == 2) {
+    *code = countryCode(data.utf8_string[0], data.utf8_string[1]);
+  }
+  return true;
+}
+
+#else  // !PROXYSORT_GEOIP
+
+const bool kGeoDatabases = false;
+
+struct GeoDatabase::Handle {};
+
+GeoDatabase::GeoDatabase() = default;
+GeoDatabase::~GeoDatabase() = default;
+
+Status GeoDatabase::open(const std::string& path) {
+  return Status::failure(path, "this proxysort is built without --geoip");
+}
+
+bool GeoDatabase::place(std::uint32_t, CountryCode* code) const {
+  *code = kNoCountry;
+  return true;
+}
+
+#endif  // PROXYSORT_GEOIP
+
+namespace {
+
+bool isFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+std::string findGeoDatabase(const std::vector<std::string>& folders) {
+  for (const char* name : {"GeoLite2-Country.mmdb", "GeoIP2-Country.mmdb",
+                           "GeoLite2-City.mmdb", "GeoIP2-City.mmdb"}) {
+    for (const std::string& folder : folders) {
+      const std::string path = folder + "/" + name;
+      if (isFile(path)) return path;
+    }
+  }
+  return "";
+}
+
+std::vector<std::string> geoDatabaseFolders() {
+#ifdef _WIN32
+  wchar_t path[MAX_PATH];
+  const DWORD size = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::string program = narrowed(std::wstring(path, size));
+  const std::size_t end = program.find_last_of("\\/");
+  return {end == std::string::npos ? "." : program.substr(0, end)};
+#else
+  return {"/usr/share/GeoIP", "/var/lib/GeoIP"};
+#endif
+}
+
+}  // namespace proxysort
