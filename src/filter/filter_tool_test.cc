@@ -202,7 +202,13 @@ INSTANTIATE_TEST_SUITE_P(
         ExcludeCase{{"Everything"},
                     "-x ../all.txt",
                     "1.2.3.999:80\n",
-                    ", 6 excluded\n"}),
+                    ", 6 excluded\n"},
+        // The group on every port is screened as the others are.
+        ExcludeCase{{"EveryPortGroup"},
+                    "-p '*' -x ../a.txt",
+                    "9.9.9.10:80\n9.9.9.9:80\n1.2.4.0:80\n1.2.3.999:80\n"
+                    "1.2.2.255:80\n",
+                    ", 2 excluded\n"}),
     RowName());
 
 // Where a country list looks without --geoip: the names in order, each in
