@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <span>
 
+#include "app/noted_entries.h"
 #include "check/check_rules.h"
 #include "grouping/collect.h"
 #include "grouping/lenient_tally.h"
 #include "grouping/order.h"
 #include "grouping/ported_records.h"
+#include "intake/entry_note.h"
 #include "intake/screen.h"
 #include "output/writer.h"
 
@@ -53,7 +55,21 @@ void orderedEveryPort(const ListRules& rules, PortedRecords* group,
 bool writeWhole(std::span<std::span<AddressRecord>> groups,
                 std::span<const std::uint16_t> ports,
                 std::span<std::span<std::uint16_t>> recordPorts,
-                const ListRules& rules, ByteSink& out, ListCounts* counts) {
+                const NotedEntries& noted, const ListRules& rules,
+                ByteSink& out, ListCounts* counts) {
+  // Entries that name a kind or credentials join their groups here, with
+  // what they name in columns beside them.
+  std::vector<NotedGroup> merged;
+  if (noted.any()) {
+    merged.reserve(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      merged.push_back(mergeNoted(groups[g], recordPorts[g], ports[g],
+                                  !recordPorts[g].empty(), static_cast<int>(g),
+                                  noted, rules.unique, &counts->repeated));
+      groups[g] = merged[g].records;
+      recordPorts[g] = merged[g].ports;
+    }
+  }
   const bool trying = rules.checker != nullptr;
   KeptGroups kept;
   if (trying) {
@@ -74,6 +90,11 @@ bool writeWhole(std::span<std::span<AddressRecord>> groups,
     }
     lines[g].ports = recordPorts[g];
     if (byKind) lines[g].kinds = kept.kinds[g];
+    if (!merged.empty()) {
+      lines[g].kindNames = merged[g].kinds;
+      lines[g].user = merged[g].users;
+      lines[g].password = merged[g].passwords;
+    }
     lines[g].records = groups[g];
     lines[g].port = ports[g];
     counts->written[g] = static_cast<int>(groups[g].size());
@@ -84,6 +105,11 @@ bool writeWhole(std::span<std::span<AddressRecord>> groups,
   layout.scheme = rules.scheme;
   if (byKind) layout.fields = layout.fields.with(LineField::kKind);
   if (trying) layout.fields = layout.fields.with(LineField::kMs);
+  if (noted.anyKind()) layout.fields = layout.fields.with(LineField::kKind);
+  if (noted.anyCredentials()) {
+    layout.fields =
+        layout.fields.with(LineField::kUser).with(LineField::kPassword);
+  }
   if (out.wantsSize() && !out.reserve(listBytes(lines, layout))) return false;
   return writeList(out, lines, layout);
 }
@@ -99,13 +125,19 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
   const bool everyPort = everyPortGroup != PortTable::kNoGroup;
   LenientTally tally(ports);
   LenientTally* const hint = rules.lenient || everyPort ? nullptr : &tally;
+  NotedEntries noted;
+  if (rules.lenient) {
+    readWrittenLists(table, lastSlot);
+    noted.readNotes(table, lastSlot);
+  }
   counts->notAddress = rules.lenient ? screenEntriesLeniently(table, lastSlot)
                                      : screenEntries(table, lastSlot, hint);
+  const int notedOtherPort = noted.any() ? noted.take(table, ports) : 0;
   records.clear();
   PortedRecords everyPortRecords;
   const CollectCounts collected =
       collectEntries(table, lastSlot, ports, records, hint, &everyPortRecords);
-  counts->otherPort = collected.otherPort;
+  counts->otherPort = collected.otherPort + notedOtherPort;
   counts->unreadable = collected.unreadable;
   counts->repeated = 0;
   counts->written.assign(ports.size(), 0);
@@ -130,7 +162,7 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
   // So is a list with a group whose lines have their own ports.
   const bool whole = rules.checker != nullptr ||
                      endsWithItsLastLine(rules.format) || out.wantsSize() ||
-                     everyPort;
+                     everyPort || noted.any();
   const LineShape shape =
       lineShapeOf(rules.format, rules.scheme, rules.lineEnd);
   if (!whole && !writeHeader(out, rules)) return false;
@@ -157,7 +189,7 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
     if (!writeGroup(out, group, port, shape)) return false;
   }
   if (whole &&
-      !writeWhole(groups, groupPorts, recordPorts, rules, out, counts)) {
+      !writeWhole(groups, groupPorts, recordPorts, noted, rules, out, counts)) {
     return false;
   }
   counts->lenientAdded = tally.added();
