@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "check/check_rules.h"
 #include "intake/lenient.h"
 
 namespace proxysort {
@@ -16,12 +17,21 @@ void NotedEntries::readNotes(const EntryTable& table, int lastSlot) {
         !readEntryNote(text, match, &note)) {
       continue;
     }
+    TryWay way;
+    if (note.kind == "http") way.kind = CheckKind::kHttp;
+    if (note.kind == "socks4") way.kind = CheckKind::kSocks4;
+    if (note.kind == "socks5") way.kind = CheckKind::kSocks5;
+    way.user = std::move(note.user);
+    way.password = std::move(note.password);
     slots_.push_back(i);
-    notes_.push_back(std::move(note));
+    notes_.push_back(std::move(way));
   }
 }
 
 int NotedEntries::take(EntryTable& table, const PortTable& ports) {
+  ways_ = notes_;
+  std::sort(ways_.begin(), ways_.end());
+  ways_.erase(std::unique(ways_.begin(), ways_.end()), ways_.end());
   int otherPort = 0;
   for (std::size_t n = 0; n < slots_.size(); ++n) {
     EntrySlot slot = table.slot(slots_[n]);
@@ -35,19 +45,19 @@ int NotedEntries::take(EntryTable& table, const PortTable& ports) {
       continue;
     }
     const auto& f = match.fields;
-    lines_.push_back(
-        {{f[0], f[1], f[2], f[3]}, port, group, static_cast<int>(n)});
+    const auto way = std::lower_bound(ways_.begin(), ways_.end(), notes_[n]);
+    lines_.push_back({{f[0], f[1], f[2], f[3]}, port, group, &*way});
   }
   return otherPort;
 }
 
 bool NotedEntries::anyKind() const {
   return std::any_of(notes_.begin(), notes_.end(),
-                     [](const EntryNote& n) { return !n.kind.empty(); });
+                     [](const TryWay& n) { return n.kind.has_value(); });
 }
 
 bool NotedEntries::anyCredentials() const {
-  return std::any_of(notes_.begin(), notes_.end(), [](const EntryNote& n) {
+  return std::any_of(notes_.begin(), notes_.end(), [](const TryWay& n) {
     return !n.user.empty() || !n.password.empty();
   });
 }
@@ -60,7 +70,14 @@ struct Item {
   std::string_view kind;
   std::string_view user;
   std::string_view password;
+  const TryWay* way;
 };
+
+const TryWay kNoWay;
+
+std::string_view kindName(const TryWay* way) {
+  return way == nullptr || !way->kind ? "" : checkKindName(*way->kind);
+}
 
 }  // namespace
 
@@ -70,14 +87,14 @@ NotedGroup mergeNoted(std::span<const AddressRecord> plain,
                       const NotedEntries& noted, bool unique, int* repeated) {
   std::vector<Item> items;
   for (std::size_t i = 0; i < plain.size(); ++i) {
-    items.push_back(
-        {plain[i], plainPorts.empty() ? port : plainPorts[i], "", "", ""});
+    items.push_back({plain[i], plainPorts.empty() ? port : plainPorts[i], "",
+                     "", "", nullptr});
   }
   for (const NotedEntries::Line& line : noted.lines()) {
     if (line.group != g) continue;
-    const EntryNote& note = noted.note(line.note);
-    items.push_back({line.record, ownPorts ? line.port : port, note.kind,
-                     note.user, note.password});
+    items.push_back({line.record, ownPorts ? line.port : port,
+                     kindName(line.way), line.way->user, line.way->password,
+                     line.way});
   }
   std::stable_sort(items.begin(), items.end(),
                    [](const Item& x, const Item& y) {
@@ -98,11 +115,19 @@ NotedGroup mergeNoted(std::span<const AddressRecord> plain,
     }
     group.records.push_back(it.record);
     if (ownPorts) group.ports.push_back(it.port);
-    group.kinds.push_back(it.kind);
-    group.users.push_back(it.user);
-    group.passwords.push_back(it.password);
+    group.ways.push_back(it.way);
   }
   return group;
+}
+
+void nameColumns(NotedGroup* group, std::size_t count) {
+  group->ways.resize(count);
+  for (const TryWay* way : group->ways) {
+    group->kinds.push_back(kindName(way));
+    if (way == nullptr) way = &kNoWay;
+    group->users.push_back(way->user);
+    group->passwords.push_back(way->password);
+  }
 }
 
 }  // namespace proxysort

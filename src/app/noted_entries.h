@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/proxy_checker.h"
 #include "grouping/port_table.h"
 #include "grouping/record_table.h"
 #include "intake/entry_note.h"
@@ -35,14 +36,14 @@ class NotedEntries {
     AddressRecord record;
     std::uint16_t port;  // the entry's own
     int group;
-    int note;  // in notes()
+    const TryWay* way;  // what its entry names; proxies alike share one
   };
   std::span<const Line> lines() const { return lines_; }
-  const EntryNote& note(int i) const { return notes_[i]; }
 
  private:
   std::vector<int> slots_;  // of each note
-  std::vector<EntryNote> notes_;
+  std::vector<TryWay> notes_;
+  std::vector<TryWay> ways_;  // each distinct note once, made by take()
   std::vector<Line> lines_;
 };
 
@@ -51,12 +52,18 @@ class NotedEntries {
 // beside the records as GroupLines takes them.
 struct NotedGroup {
   std::vector<AddressRecord> records;
-  std::vector<std::uint16_t> ports;     // each line's own; for the every-port
-                                        // group only
+  std::vector<std::uint16_t> ports;  // each line's own; for the every-port
+                                     // group only
+  std::vector<const TryWay*> ways;   // nullptr: none named
+  // Filled by nameColumns, from `ways`.
   std::vector<std::string_view> kinds;  // empty: none named
   std::vector<std::string_view> users;
   std::vector<std::string_view> passwords;
 };
+
+// Fills the text columns of `group` from its first `count` ways, which are
+// cut to that many (after trying, the lines kept).
+void nameColumns(NotedGroup* group, std::size_t count);
 
 // Merges group g of `noted` into `plain` (its ordered records, own ports
 // in `plainPorts` or none), written with port `port` unless `ownPorts`.

@@ -70,12 +70,14 @@ bool writeWhole(std::span<std::span<AddressRecord>> groups,
       recordPorts[g] = merged[g].ports;
     }
   }
+  std::vector<std::span<const TryWay*>> ways(groups.size());
+  for (std::size_t g = 0; g < merged.size(); ++g) ways[g] = merged[g].ways;
   const bool trying = rules.checker != nullptr;
   KeptGroups kept;
   if (trying) {
     counts->checkComplete =
         keepAnswering(groups, ports, *rules.checker, rules.tryPrivate, &kept,
-                      &counts->checked, recordPorts);
+                      &counts->checked, recordPorts, ways);
     if (!counts->checkComplete) return false;
   }
   const bool byKind = trying && rules.kindPerLine;
@@ -89,8 +91,10 @@ bool writeWhole(std::span<std::span<AddressRecord>> groups,
       lines[g].ms = kept.ms[g];
     }
     lines[g].ports = recordPorts[g];
-    if (byKind) lines[g].kinds = kept.kinds[g];
+    // Tried entries that name a kind say the kind they answered in.
+    if (byKind || (trying && noted.any())) lines[g].kinds = kept.kinds[g];
     if (!merged.empty()) {
+      nameColumns(&merged[g], groups[g].size());
       lines[g].kindNames = merged[g].kinds;
       lines[g].user = merged[g].users;
       lines[g].password = merged[g].passwords;
