@@ -18,6 +18,7 @@
 #include "check/socket_checker.h"
 #include "grouping/port_table.h"
 #include "grouping/record_table.h"
+#include "intake/entry_note.h"
 #include "intake/entry_table.h"
 #include "intake/loader.h"
 #include "platform/open_files.h"
@@ -218,8 +219,8 @@ std::string lenientHint(const ListCounts& counts) {
   std::string text = "proxysort: " + std::to_string(counts.lenientAdded) +
                      (one ? " entry holds" : " entries hold") +
                      " an address in another shape, such as " +
-                     quotable(counts.lenientExample) + "; -l reads " +
-                     (one ? "it" : "them");
+                     quotable(withoutPassword(counts.lenientExample)) +
+                     "; -l reads " + (one ? "it" : "them");
   if (counts.lenientDropped > 0) {
     text += ", but leaves out " + std::to_string(counts.lenientDropped) +
             (counts.lenientDropped == 1 ? " that is" : " that are") +
