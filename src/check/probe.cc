@@ -279,8 +279,8 @@ Probe::Step Probe::judge(std::string_view* next) {
       }
       spoke_ = held.size() > 1;
       if (held.size() < 8) return Step::kMore;
-      // Offered a user id and refused: it wants another.
-      if (script_.offersLogin_ && held[1] != '\x5a') return Step::kPassword;
+      // Offered a user id and told it is not the one (5D): it wants another.
+      if (script_.offersLogin_ && held[1] == '\x5d') return Step::kPassword;
       if (!script_.hasUrl_) return Step::kAnswered;
       if (held[1] != '\x5a') return Step::kWrong;
       held_.erase(0, 8);
