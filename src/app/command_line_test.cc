@@ -977,7 +977,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "http://1.2.3.4:8080 socks5://5.6.7.8:1080\n",
                     0,
-                    "[\r\n{\"address\":\"1.2.3.4\",\"port\":8080}\r\n]\r\n",
+                    "[\r\n{\"address\":\"1.2.3.4\",\"port\":8080,"
+                    "\"kind\":\"http\"}\r\n]\r\n",
                     "",
                     {}},
         CommandCase{{"PortsUrl"},
@@ -1415,6 +1416,14 @@ std::vector<CommandCase> namedRows() {
        "socks5://u:p@10.0.0.1:1080\nsocks5://v:p@10.0.0.1:1080\n",
        "",
        {}});
+  rows.push_back({{"NoKindIsHttpForUnique"},
+                  "-l --lf -u -p 1080 -f csv - -o -",
+                  {},
+                  "http://10.0.0.1:1080 10.0.0.1:1080 socks5://10.0.0.1:1080\n",
+                  0,
+                  "address,port,kind\n10.0.0.1,1080,\n10.0.0.1,1080,socks5\n",
+                  "",
+                  {}});
   rows.push_back({{"HintShowsNoPassword"},
                   "--lf - -o -",
                   {},

@@ -48,7 +48,8 @@ class NotedEntries {
 };
 
 // One group's lines, those without a note and the noted, in order (the
-// highest address first, then by port, kind, user, password), each column
+// highest address first, then by port, kind tried, user, kind, password),
+// each column
 // beside the records as GroupLines takes them.
 struct NotedGroup {
   std::vector<AddressRecord> records;
@@ -68,7 +69,7 @@ void nameColumns(NotedGroup* group, std::size_t count);
 // Merges group g of `noted` into `plain` (its ordered records, own ports
 // in `plainPorts` or none), written with port `port` unless `ownPorts`.
 // With `unique`, keeps the first of the lines with the same address, port,
-// kind and user, and adds the others to `repeated`.
+// kind (none being HTTP's) and user, and adds the others to `repeated`.
 NotedGroup mergeNoted(std::span<const AddressRecord> plain,
                       std::span<const std::uint16_t> plainPorts,
                       std::uint16_t port, bool ownPorts, int g,
