@@ -68,6 +68,7 @@ struct Item {
   AddressRecord record;
   std::uint16_t port;
   std::string_view kind;
+  std::string_view tried;  // the kind it is tried in: HTTP where none
   std::string_view user;
   std::string_view password;
   const TryWay* way;
@@ -79,6 +80,13 @@ std::string_view kindName(const TryWay* way) {
   return way == nullptr || !way->kind ? "" : checkKindName(*way->kind);
 }
 
+// An entry that names no kind is tried as HTTP: for -u the same proxy as
+// one that names http.
+std::string_view triedName(const TryWay* way) {
+  const std::string_view kind = kindName(way);
+  return kind.empty() ? "http" : kind;
+}
+
 }  // namespace
 
 NotedGroup mergeNoted(std::span<const AddressRecord> plain,
@@ -88,27 +96,27 @@ NotedGroup mergeNoted(std::span<const AddressRecord> plain,
   std::vector<Item> items;
   for (std::size_t i = 0; i < plain.size(); ++i) {
     items.push_back({plain[i], plainPorts.empty() ? port : plainPorts[i], "",
-                     "", "", nullptr});
+                     "http", "", "", nullptr});
   }
   for (const NotedEntries::Line& line : noted.lines()) {
     if (line.group != g) continue;
     items.push_back({line.record, ownPorts ? line.port : port,
-                     kindName(line.way), line.way->user, line.way->password,
-                     line.way});
+                     kindName(line.way), triedName(line.way), line.way->user,
+                     line.way->password, line.way});
   }
-  std::stable_sort(items.begin(), items.end(),
-                   [](const Item& x, const Item& y) {
-                     if (x.record != y.record) return x.record > y.record;
-                     return std::tie(x.port, x.kind, x.user, x.password) <
-                            std::tie(y.port, y.kind, y.user, y.password);
-                   });
+  std::stable_sort(
+      items.begin(), items.end(), [](const Item& x, const Item& y) {
+        if (x.record != y.record) return x.record > y.record;
+        return std::tie(x.port, x.tried, x.user, x.kind, x.password) <
+               std::tie(y.port, y.tried, y.user, y.kind, y.password);
+      });
   NotedGroup group;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Item& it = items[i];
     if (unique && i > 0) {
       const Item& before = items[i - 1];
-      if (std::tie(before.record, before.port, before.kind, before.user) ==
-          std::tie(it.record, it.port, it.kind, it.user)) {
+      if (std::tie(before.record, before.port, before.tried, before.user) ==
+          std::tie(it.record, it.port, it.tried, it.user)) {
         ++*repeated;
         continue;
       }
