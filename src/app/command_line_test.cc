@@ -539,7 +539,8 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 // Lists in the shapes that public proxy lists come in, with and without -l.
-// The plain shapes read alike both ways; the others only with -l.
+// The plain shapes read alike both ways; the others only with -l. The hint
+// quotes no password: what -l would read as one shows as "***".
 struct Shape {
   const char* name;
   std::string list;
@@ -564,7 +565,7 @@ const Shape kShapes[] = {
     {"MoreAfterThePort", "1.2.3.4:8080:Nigeria\n5.6.7.8:3128:user:pass\n",
      hintLine(2, "1.2.3.4:8080:Nigeria")},
     {"CredentialsInFront", "user:pass@1.2.3.4:8080\nu:p@5.6.7.8:3128\n",
-     hintLine(2, "user:pass@1.2.3.4:8080")},
+     hintLine(2, "user:***@1.2.3.4:8080")},
 };
 constexpr const char* kShapeList = "1.2.3.4:8080\r\n5.6.7.8:3128\r\n";
 
@@ -683,7 +684,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "1.2.3.4:3128:user:pass 5.6.7.8:3128:u:p",
                     0,
                     "",
-                    hintLine(2, "1.2.3.4:3128:user:pass"),
+                    hintLine(2, "1.2.3.4:3128:user:***"),
                     {}},
         CommandCase{{"OnlyPlainEntries"},
                     "- -o -",
@@ -715,7 +716,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "300.1.1.1:1080@5.6.7.8:80 1.2.3.4:1080@5.6.7.8:80",
                     0,
                     "",
-                    hintLine(1, "300.1.1.1:1080@5.6.7.8:80"),
+                    hintLine(1, "300.1.1.1:***@5.6.7.8:80"),
                     {}},
         CommandCase{{"HeaderAndColumns"},
                     "- -o -",
@@ -838,7 +839,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     "1.2.3.400:8080\r\n",
                     "proxysort: 1 entry holds an address in another shape, "
-                    "such as '1.2.3.400:8080@5.6.7.8:80'; -l reads it, but "
+                    "such as '1.2.3.400:***@5.6.7.8:80'; -l reads it, but "
                     "leaves out 1 that is written now\n",
                     {}},
         CommandCase{{"LeavesOutOne"},

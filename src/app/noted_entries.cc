@@ -92,7 +92,8 @@ std::string_view triedName(const TryWay* way) {
 NotedGroup mergeNoted(std::span<const AddressRecord> plain,
                       std::span<const std::uint16_t> plainPorts,
                       std::uint16_t port, bool ownPorts, int g,
-                      const NotedEntries& noted, bool unique, int* repeated) {
+                      const NotedEntries& noted, bool unique,
+                      bool byKindAndUser, int* repeated) {
   std::vector<Item> items;
   for (std::size_t i = 0; i < plain.size(); ++i) {
     items.push_back({plain[i], plainPorts.empty() ? port : plainPorts[i], "",
@@ -115,8 +116,12 @@ NotedGroup mergeNoted(std::span<const AddressRecord> plain,
     const Item& it = items[i];
     if (unique && i > 0) {
       const Item& before = items[i - 1];
-      if (std::tie(before.record, before.port, before.tried, before.user) ==
-          std::tie(it.record, it.port, it.tried, it.user)) {
+      const bool same =
+          std::tie(before.record, before.port) ==
+              std::tie(it.record, it.port) &&
+          (!byKindAndUser ||
+           std::tie(before.tried, before.user) == std::tie(it.tried, it.user));
+      if (same) {
         ++*repeated;
         continue;
       }

@@ -69,11 +69,13 @@ void nameColumns(NotedGroup* group, std::size_t count);
 // Merges group g of `noted` into `plain` (its ordered records, own ports
 // in `plainPorts` or none), written with port `port` unless `ownPorts`.
 // With `unique`, keeps the first of the lines with the same address, port,
-// kind (none being HTTP's) and user, and adds the others to `repeated`.
+// and where `byKindAndUser` (the lines say them) kind (none being HTTP's)
+// and user, and adds the others to `repeated`.
 NotedGroup mergeNoted(std::span<const AddressRecord> plain,
                       std::span<const std::uint16_t> plainPorts,
                       std::uint16_t port, bool ownPorts, int g,
-                      const NotedEntries& noted, bool unique, int* repeated);
+                      const NotedEntries& noted, bool unique,
+                      bool byKindAndUser, int* repeated);
 
 }  // namespace proxysort
 

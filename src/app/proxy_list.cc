@@ -63,9 +63,10 @@ bool writeWhole(std::span<std::span<AddressRecord>> groups,
   if (noted.any()) {
     merged.reserve(groups.size());
     for (std::size_t g = 0; g < groups.size(); ++g) {
-      merged.push_back(mergeNoted(groups[g], recordPorts[g], ports[g],
-                                  !recordPorts[g].empty(), static_cast<int>(g),
-                                  noted, rules.unique, &counts->repeated));
+      merged.push_back(mergeNoted(
+          groups[g], recordPorts[g], ports[g], !recordPorts[g].empty(),
+          static_cast<int>(g), noted, rules.unique,
+          rules.format != ListFormat::kPlain, &counts->repeated));
       groups[g] = merged[g].records;
       recordPorts[g] = merged[g].ports;
     }

@@ -499,15 +499,14 @@ CheckRules rulesFor(const CheckRules& rules, const TryWay* way) {
 // each way, one batch after the other.
 bool SocketChecker::check(std::span<const ProxyTarget> targets,
                           std::span<ProxyResult> results) {
+  if (targets.empty()) return true;
   std::map<const TryWay*, std::vector<std::size_t>> batches;
   for (std::size_t i = 0; i < targets.size(); ++i) {
     batches[targets[i].way].push_back(i);
   }
   if (batches.size() == 1) {
-    return checkBatch(
-               rulesFor(rules_, targets.empty() ? nullptr : targets[0].way),
-               targets, results) &&
-           (targets.empty() || reachedAny(results));
+    return checkBatch(rulesFor(rules_, targets[0].way), targets, results) &&
+           reachedAny(results);
   }
   for (const auto& [way, members] : batches) {
     std::vector<ProxyTarget> some;

@@ -47,6 +47,9 @@ void readHead(std::string_view head, EntryNote* note, Span* password) {
   const std::size_t start = slashes == std::string_view::npos ? 0 : slashes + 3;
   const std::string_view credentials =
       head.substr(start, head.size() - 1 - start);
+  // Credentials hold no "@": written back before the address, they must
+  // read the same.
+  if (credentials.find('@') != std::string_view::npos) return;
   const std::size_t colon = credentials.find(':');
   note->user = credentials.substr(0, colon);
   if (colon == std::string_view::npos) return;
@@ -59,6 +62,7 @@ void readHead(std::string_view head, EntryNote* note, Span* password) {
 void readTail(std::string_view tail, std::size_t at, EntryNote* note,
               Span* password) {
   if (tail.size() < 2 || tail[0] != ':') return;
+  if (tail.find('@') != std::string_view::npos) return;
   const std::size_t colon = tail.find(':', 1);
   if (colon == std::string_view::npos) return;
   note->user = tail.substr(1, colon - 1);
