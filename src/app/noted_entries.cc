@@ -8,12 +8,29 @@
 
 namespace proxysort {
 
+namespace {
+
+// Whether `text` may name a kind or credentials: it holds "://", "@", a
+// space (a joined line) or three colons. Most entries do not, and are
+// spared the search.
+bool mayHaveNote(const char* text) {
+  int colons = 0;
+  for (; *text != '\0'; ++text) {
+    const char c = *text;
+    if (c == '@' || c == '/' || c == ' ') return true;
+    if (c == ':' && ++colons == 3) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void NotedEntries::readNotes(const EntryTable& table, int lastSlot) {
   for (int i = 0; i < lastSlot; ++i) {
     const char* text = table.slot(i);
     LenientMatch match;
     EntryNote note;
-    if (isEmpty(text) || !findLenient(text, &match) ||
+    if (!mayHaveNote(text) || !findLenient(text, &match) ||
         !readEntryNote(text, match, &note)) {
       continue;
     }

@@ -250,6 +250,8 @@ void rewriteCsv(EntryTable& table, int i,
 }  // namespace
 
 std::string_view kindOfScheme(std::string_view scheme) {
+  // Most words are no scheme: spared the copy.
+  if (scheme.size() < 4 || scheme.size() > 7) return "";
   const std::string low = lowered(scheme);
   if (low == "http") return "http";
   if (low == "socks4" || low == "socks4a") return "socks4";
