@@ -8,6 +8,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -335,6 +336,17 @@ std::string checkFormat(std::string_view input, const std::string& plain,
                                      ListFormat::kJsonLines};
   ListRules rules = choice.rules;
   rules.format = kFormats[input.size() % std::size(kFormats)];
+  if (choice.rules.lenient) {
+    // Under -l a line may also say the kind and credentials its entry
+    // names: read back by -l, the list is the plain one.
+    ListRules back = choice.rules;
+    back.format = ListFormat::kPlain;
+    if (sortList(sortList(input, ports, rules), ports, back) == plain) {
+      return "";
+    }
+    return "format " + std::to_string(static_cast<int>(rules.format)) +
+           " read back is not the plain list";
+  }
   if (sortList(input, ports, rules) == listInFormat(plain, rules.format)) {
     return "";
   }
@@ -364,8 +376,10 @@ class PretendNetwork : public ProxyChecker {
   bool check(std::span<const ProxyTarget> targets,
              std::span<ProxyResult> results) override {
     for (std::size_t i = 0; i < targets.size(); ++i) {
+      // Entries that name other kinds or credentials are other proxies.
       askedTwice |=
-          !asked_.insert({targets[i].address, targets[i].port}).second;
+          !asked_.insert({targets[i].address, targets[i].port, targets[i].way})
+               .second;
       results[i] = {
           answers(targets[i], salt_) ? Verdict::kAnswered : Verdict::kTimedOut,
           0, kindAt(targets[i], salt_)};
@@ -377,7 +391,7 @@ class PretendNetwork : public ProxyChecker {
 
  private:
   std::size_t salt_;
-  std::set<std::pair<std::uint32_t, std::uint16_t>> asked_;
+  std::set<std::tuple<std::uint32_t, std::uint16_t, const TryWay*>> asked_;
 };
 
 // The proxy of a plain line, or false for one with a field above 255.
@@ -432,7 +446,8 @@ std::string checkTried(std::string_view input, const std::string& plain,
   rules.checker = &network;
   rules.tryPrivate = input.size() % 2 == 0;
   // Every kind tried, by the input's length: url lines, each with its kind.
-  rules.kindPerLine = input.size() % 3 == 0;
+  // Not under -l, whose url lines may also say credentials.
+  rules.kindPerLine = input.size() % 3 == 0 && !rules.lenient;
   if (rules.kindPerLine) rules.format = ListFormat::kUrl;
   std::string expected;
   for (std::size_t start = 0; start < plain.size();) {

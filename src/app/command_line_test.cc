@@ -539,7 +539,8 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 // Lists in the shapes that public proxy lists come in, with and without -l.
-// The plain shapes read alike both ways; the others only with -l.
+// The plain shapes read alike both ways; the others only with -l. The hint
+// quotes no password: what -l would read as one shows as "***".
 struct Shape {
   const char* name;
   std::string list;
@@ -564,7 +565,7 @@ const Shape kShapes[] = {
     {"MoreAfterThePort", "1.2.3.4:8080:Nigeria\n5.6.7.8:3128:user:pass\n",
      hintLine(2, "1.2.3.4:8080:Nigeria")},
     {"CredentialsInFront", "user:pass@1.2.3.4:8080\nu:p@5.6.7.8:3128\n",
-     hintLine(2, "user:pass@1.2.3.4:8080")},
+     hintLine(2, "user:***@1.2.3.4:8080")},
 };
 constexpr const char* kShapeList = "1.2.3.4:8080\r\n5.6.7.8:3128\r\n";
 
@@ -683,7 +684,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "1.2.3.4:3128:user:pass 5.6.7.8:3128:u:p",
                     0,
                     "",
-                    hintLine(2, "1.2.3.4:3128:user:pass"),
+                    hintLine(2, "1.2.3.4:3128:user:***"),
                     {}},
         CommandCase{{"OnlyPlainEntries"},
                     "- -o -",
@@ -715,7 +716,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "300.1.1.1:1080@5.6.7.8:80 1.2.3.4:1080@5.6.7.8:80",
                     0,
                     "",
-                    hintLine(1, "300.1.1.1:1080@5.6.7.8:80"),
+                    hintLine(1, "300.1.1.1:***@5.6.7.8:80"),
                     {}},
         CommandCase{{"HeaderAndColumns"},
                     "- -o -",
@@ -838,7 +839,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     "1.2.3.400:8080\r\n",
                     "proxysort: 1 entry holds an address in another shape, "
-                    "such as '1.2.3.400:8080@5.6.7.8:80'; -l reads it, but "
+                    "such as '1.2.3.400:***@5.6.7.8:80'; -l reads it, but "
                     "leaves out 1 that is written now\n",
                     {}},
         CommandCase{{"LeavesOutOne"},
@@ -977,7 +978,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "http://1.2.3.4:8080 socks5://5.6.7.8:1080\n",
                     0,
-                    "[\r\n{\"address\":\"1.2.3.4\",\"port\":8080}\r\n]\r\n",
+                    "[\r\n{\"address\":\"1.2.3.4\",\"port\":8080,"
+                    "\"kind\":\"http\"}\r\n]\r\n",
                     "",
                     {}},
         CommandCase{{"PortsUrl"},
@@ -1274,6 +1276,169 @@ INSTANTIATE_TEST_SUITE_P(
                         kTryHelp,
                     {}}),
     RowName());
+
+// Entries that name a kind or credentials, every scheme and both shapes of
+// credentials, written by -l in every format; and each of those lists read
+// back by -l: the same proxies, with what they name.
+const std::string kNamed =
+    "socks5://u:p@10.0.0.6:1080 http://10.0.0.4:8080 socks4a://10.0.0.9:80 "
+    "10.0.0.5:3128:bob:s3 10.0.0.7:8080 SOCKS5H://10.0.0.2:1080 "
+    "socks4://ann:x@10.0.0.3:80 h:p@10.0.0.8:3128 ftp://10.0.0.1:80\n";
+
+struct WrittenList {
+  const char* name;
+  const char* format;
+  std::string text;
+};
+
+const WrittenList kWritten[] = {
+    {"Plain", "plain",
+     "10.0.0.6:1080\n"
+     "10.0.0.2:1080\n"
+     "10.0.0.7:8080\n"
+     "10.0.0.4:8080\n"
+     "10.0.0.9:80\n"
+     "10.0.0.3:80\n"
+     "10.0.0.1:80\n"
+     "10.0.0.8:3128\n"
+     "10.0.0.5:3128\n"},
+    {"Url", "url",
+     "socks5://u:p@10.0.0.6:1080\n"
+     "socks5://10.0.0.2:1080\n"
+     "http://10.0.0.7:8080\n"
+     "http://10.0.0.4:8080\n"
+     "socks4://10.0.0.9:80\n"
+     "socks4://ann:x@10.0.0.3:80\n"
+     "http://10.0.0.1:80\n"
+     "http://h:p@10.0.0.8:3128\n"
+     "http://bob:s3@10.0.0.5:3128\n"},
+    {"Proxychains", "proxychains",
+     "socks5 10.0.0.6 1080 u p\n"
+     "socks5 10.0.0.2 1080\n"
+     "http 10.0.0.7 8080\n"
+     "http 10.0.0.4 8080\n"
+     "socks4 10.0.0.9 80\n"
+     "socks4 10.0.0.3 80 ann x\n"
+     "http 10.0.0.1 80\n"
+     "http 10.0.0.8 3128 h p\n"
+     "http 10.0.0.5 3128 bob s3\n"},
+    {"Csv", "csv",
+     "address,port,kind,user,password\n"
+     "10.0.0.6,1080,socks5,u,p\n"
+     "10.0.0.2,1080,socks5,,\n"
+     "10.0.0.7,8080,,,\n"
+     "10.0.0.4,8080,http,,\n"
+     "10.0.0.9,80,socks4,,\n"
+     "10.0.0.3,80,socks4,ann,x\n"
+     "10.0.0.1,80,,,\n"
+     "10.0.0.8,3128,,h,p\n"
+     "10.0.0.5,3128,,bob,s3\n"},
+    {"Json", "json",
+     "[\n"
+     "{\"address\":\"10.0.0.6\",\"port\":1080,\"kind\":\"socks5\",\"user\":"
+     "\"u\",\"password\":\"p\"},\n"
+     "{\"address\":\"10.0.0.2\",\"port\":1080,\"kind\":\"socks5\",\"user\":"
+     "\"\",\"password\":\"\"},\n"
+     "{\"address\":\"10.0.0.7\",\"port\":8080,\"kind\":\"\",\"user\":\"\","
+     "\"password\":\"\"},\n"
+     "{\"address\":\"10.0.0.4\",\"port\":8080,\"kind\":\"http\",\"user\":\"\","
+     "\"password\":\"\"},\n"
+     "{\"address\":\"10.0.0.9\",\"port\":80,\"kind\":\"socks4\",\"user\":\"\","
+     "\"password\":\"\"},\n"
+     "{\"address\":\"10.0.0.3\",\"port\":80,\"kind\":\"socks4\",\"user\":"
+     "\"ann\",\"password\":\"x\"},\n"
+     "{\"address\":\"10.0.0.1\",\"port\":80,\"kind\":\"\",\"user\":\"\","
+     "\"password\":\"\"},\n"
+     "{\"address\":\"10.0.0.8\",\"port\":3128,\"kind\":\"\",\"user\":\"h\","
+     "\"password\":\"p\"},\n"
+     "{\"address\":\"10.0.0.5\",\"port\":3128,\"kind\":\"\",\"user\":\"bob\","
+     "\"password\":\"s3\"}\n"
+     "]\n"},
+    {"JsonLines", "jsonl",
+     "{\"address\":\"10.0.0.6\",\"port\":1080,\"kind\":\"socks5\",\"user\":"
+     "\"u\",\"password\":\"p\"}\n"
+     "{\"address\":\"10.0.0.2\",\"port\":1080,\"kind\":\"socks5\",\"user\":"
+     "\"\",\"password\":\"\"}\n"
+     "{\"address\":\"10.0.0.7\",\"port\":8080,\"kind\":\"\",\"user\":\"\","
+     "\"password\":\"\"}\n"
+     "{\"address\":\"10.0.0.4\",\"port\":8080,\"kind\":\"http\",\"user\":\"\","
+     "\"password\":\"\"}\n"
+     "{\"address\":\"10.0.0.9\",\"port\":80,\"kind\":\"socks4\",\"user\":\"\","
+     "\"password\":\"\"}\n"
+     "{\"address\":\"10.0.0.3\",\"port\":80,\"kind\":\"socks4\",\"user\":"
+     "\"ann\",\"password\":\"x\"}\n"
+     "{\"address\":\"10.0.0.1\",\"port\":80,\"kind\":\"\",\"user\":\"\","
+     "\"password\":\"\"}\n"
+     "{\"address\":\"10.0.0.8\",\"port\":3128,\"kind\":\"\",\"user\":\"h\","
+     "\"password\":\"p\"}\n"
+     "{\"address\":\"10.0.0.5\",\"port\":3128,\"kind\":\"\",\"user\":\"bob\","
+     "\"password\":\"s3\"}\n"},
+};
+
+constexpr const char* kNamedPorts = "-l --lf -p 1080,8080,80,3128 ";
+
+// Each format written from kNamed, and read back: a plain list as plain,
+// the others as url lines, which say the kind and credentials.
+std::vector<CommandCase> namedRows() {
+  static std::deque<std::string> names;
+  std::vector<CommandCase> rows;
+  const std::string& urls = kWritten[1].text;
+  for (const WrittenList& list : kWritten) {
+    const std::string format = list.format;
+    names.push_back(std::string("To") + list.name);
+    rows.push_back({{names.back().c_str()},
+                    kNamedPorts + ("-f " + format) + " - -o -",
+                    {},
+                    kNamed,
+                    0,
+                    list.text,
+                    "",
+                    {}});
+    const bool plain = format == "plain";
+    names.push_back(std::string("From") + list.name);
+    rows.push_back(
+        {{names.back().c_str()},
+         kNamedPorts + std::string(plain ? "" : "-f url ") + "- -o -",
+         {},
+         list.text,
+         0,
+         plain ? list.text : urls,
+         "",
+         {}});
+  }
+  rows.push_back(
+      {{"EachOnceByAddressPortKindAndUser"},
+       "-l --lf -u -p 1080 -f url - -o -",
+       {},
+       "socks5://u:p@10.0.0.1:1080 socks5://u:q@10.0.0.1:1080 "
+       "socks5://v:p@10.0.0.1:1080 http://u:p@10.0.0.1:1080 10.0.0.1:1080\n",
+       0,
+       "http://10.0.0.1:1080\nhttp://u:p@10.0.0.1:1080\n"
+       "socks5://u:p@10.0.0.1:1080\nsocks5://v:p@10.0.0.1:1080\n",
+       "",
+       {}});
+  rows.push_back({{"NoKindIsHttpForUnique"},
+                  "-l --lf -u -p 1080 -f csv - -o -",
+                  {},
+                  "http://10.0.0.1:1080 10.0.0.1:1080 socks5://10.0.0.1:1080\n",
+                  0,
+                  "address,port,kind\n10.0.0.1,1080,\n10.0.0.1,1080,socks5\n",
+                  "",
+                  {}});
+  rows.push_back({{"HintShowsNoPassword"},
+                  "--lf - -o -",
+                  {},
+                  "socks5://u:hunter2@10.0.0.1:8080\n",
+                  0,
+                  "",
+                  "proxysort: 1 entry holds an address in another shape, "
+                  "such as 'socks5://u:***@10.0.0.1:8080'; -l reads it\n",
+                  {}});
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Named, ExactOutputTest,
+                         ::testing::ValuesIn(namedRows()), RowName());
 
 }  // namespace
 }  // namespace proxysort

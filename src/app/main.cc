@@ -21,6 +21,7 @@
 #include "filter/range_table.h"
 #include "grouping/port_table.h"
 #include "grouping/record_table.h"
+#include "intake/entry_note.h"
 #include "intake/entry_table.h"
 #include "intake/loader.h"
 #include "platform/geo_database.h"
@@ -334,8 +335,8 @@ std::string lenientHint(const ListCounts& counts) {
   std::string text = "proxysort: " + std::to_string(counts.lenientAdded) +
                      (one ? " entry holds" : " entries hold") +
                      " an address in another shape, such as " +
-                     quotable(counts.lenientExample) + "; -l reads " +
-                     (one ? "it" : "them");
+                     quotable(withoutPassword(counts.lenientExample)) +
+                     "; -l reads " + (one ? "it" : "them");
   if (counts.lenientDropped > 0) {
     text += ", but leaves out " + std::to_string(counts.lenientDropped) +
             (counts.lenientDropped == 1 ? " that is" : " that are") +

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <span>
 
+#include "app/noted_entries.h"
 #include "check/check_rules.h"
 #include "grouping/collect.h"
 #include "grouping/lenient_tally.h"
 #include "grouping/order.h"
 #include "grouping/ported_records.h"
+#include "intake/entry_note.h"
 #include "intake/screen.h"
 #include "output/writer.h"
 
@@ -66,13 +68,30 @@ void orderedEveryPort(const ListRules& rules, PortedRecords* group,
 bool writeWhole(std::span<std::span<AddressRecord>> groups,
                 std::span<const std::uint16_t> ports,
                 std::span<std::span<std::uint16_t>> recordPorts,
-                const ListRules& rules, ByteSink& out, ListCounts* counts) {
+                const NotedEntries& noted, const ListRules& rules,
+                ByteSink& out, ListCounts* counts) {
+  // Entries that name a kind or credentials join their groups here, with
+  // what they name in columns beside them.
+  std::vector<NotedGroup> merged;
+  if (noted.any()) {
+    merged.reserve(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      merged.push_back(mergeNoted(
+          groups[g], recordPorts[g], ports[g], !recordPorts[g].empty(),
+          static_cast<int>(g), noted, rules.unique,
+          rules.format != ListFormat::kPlain, &counts->repeated));
+      groups[g] = merged[g].records;
+      recordPorts[g] = merged[g].ports;
+    }
+  }
+  std::vector<std::span<const TryWay*>> ways(groups.size());
+  for (std::size_t g = 0; g < merged.size(); ++g) ways[g] = merged[g].ways;
   const bool trying = rules.checker != nullptr;
   KeptGroups kept;
   if (trying) {
     counts->checkComplete =
         keepAnswering(groups, ports, *rules.checker, rules.tryPrivate, &kept,
-                      &counts->checked, recordPorts);
+                      &counts->checked, recordPorts, ways);
     if (!counts->checkComplete) return false;
   }
   const bool byKind = trying && rules.kindPerLine;
@@ -86,7 +105,14 @@ bool writeWhole(std::span<std::span<AddressRecord>> groups,
       lines[g].ms = kept.ms[g];
     }
     lines[g].ports = recordPorts[g];
-    if (byKind) lines[g].kinds = kept.kinds[g];
+    // Tried entries that name a kind say the kind they answered in.
+    if (byKind || (trying && noted.any())) lines[g].kinds = kept.kinds[g];
+    if (!merged.empty()) {
+      nameColumns(&merged[g], groups[g].size());
+      lines[g].kindNames = merged[g].kinds;
+      lines[g].user = merged[g].users;
+      lines[g].password = merged[g].passwords;
+    }
     lines[g].records = groups[g];
     lines[g].port = ports[g];
     counts->written[g] = static_cast<int>(groups[g].size());
@@ -98,6 +124,11 @@ bool writeWhole(std::span<std::span<AddressRecord>> groups,
   layout.scheme = rules.scheme;
   if (byKind) layout.fields = layout.fields.with(LineField::kKind);
   if (trying) layout.fields = layout.fields.with(LineField::kMs);
+  if (noted.anyKind()) layout.fields = layout.fields.with(LineField::kKind);
+  if (noted.anyCredentials()) {
+    layout.fields =
+        layout.fields.with(LineField::kUser).with(LineField::kPassword);
+  }
   if (out.wantsSize() && !out.reserve(listBytes(lines, layout))) return false;
   return writeList(out, lines, layout);
 }
@@ -113,8 +144,14 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
   const bool everyPort = everyPortGroup != PortTable::kNoGroup;
   LenientTally tally(ports);
   LenientTally* const hint = rules.lenient || everyPort ? nullptr : &tally;
+  NotedEntries noted;
+  if (rules.lenient) {
+    readWrittenLists(table, lastSlot);
+    noted.readNotes(table, lastSlot);
+  }
   counts->notAddress = rules.lenient ? screenEntriesLeniently(table, lastSlot)
                                      : screenEntries(table, lastSlot, hint);
+  const int notedOtherPort = noted.any() ? noted.take(table, ports) : 0;
   records.clear();
   PortedRecords everyPortRecords;
   const CollectCounts collected =
@@ -130,7 +167,7 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
                               &counts->leftOut);
     if (!counts->placeComplete) return false;
   }
-  counts->otherPort = collected.otherPort;
+  counts->otherPort = collected.otherPort + notedOtherPort;
   counts->unreadable = collected.unreadable;
   counts->repeated = 0;
   counts->written.assign(ports.size(), 0);
@@ -155,7 +192,7 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
   // So is a list with a group whose lines have their own ports.
   const bool whole = rules.checker != nullptr ||
                      endsWithItsLastLine(rules.format) || out.wantsSize() ||
-                     everyPort;
+                     everyPort || noted.any();
   const LineShape shape =
       lineShapeOf(rules.format, rules.scheme, rules.lineEnd);
   if (!whole && !writeHeader(out, rules)) return false;
@@ -183,7 +220,7 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
     if (!writeGroup(out, group, port, shape)) return false;
   }
   if (whole &&
-      !writeWhole(groups, groupPorts, recordPorts, rules, out, counts)) {
+      !writeWhole(groups, groupPorts, recordPorts, noted, rules, out, counts)) {
     return false;
   }
   counts->lenientAdded = tally.added();

@@ -3,22 +3,37 @@
 
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 
 namespace proxysort {
-
-// A proxy as it is tried: an IPv4 address (its first field in the high
-// byte) and a port.
-struct ProxyTarget {
-  std::uint32_t address;
-  std::uint16_t port;
-
-  auto operator<=>(const ProxyTarget&) const = default;
-};
 
 // The protocols a proxy may speak, as it is tried in them.
 enum class CheckKind : std::uint8_t { kHttp, kSocks4, kSocks5 };
 inline constexpr int kCheckKinds = 3;
+
+// How one proxy is tried beyond the checker's own rules, as its entry
+// says: in the kind it names (unless the kinds were given), offering its
+// credentials.
+struct TryWay {
+  std::optional<CheckKind> kind;  // none: HTTP, or the kinds given
+  std::string user;
+  std::string password;
+
+  auto operator<=>(const TryWay&) const = default;
+};
+
+// A proxy as it is tried: an IPv4 address (its first field in the high
+// byte), a port, and the way its entry names, if any (a TryWay that
+// outlives the trying; proxies with the same one share it).
+struct ProxyTarget {
+  std::uint32_t address;
+  std::uint16_t port;
+  const TryWay* way = nullptr;
+
+  auto operator<=>(const ProxyTarget&) const = default;
+};
 
 // What became of trying one proxy.
 enum class Verdict : std::uint8_t {

@@ -34,12 +34,23 @@ Untried untriedBecause(const AddressRecord& r, bool tryPrivate) {
   return Untried::kTried;
 }
 
-// The ports of the records of each group: their own, or the group's.
+// The ports of the records of each group: their own, or the group's; and
+// the ways their entries name, if any.
 class RecordPorts {
  public:
   RecordPorts(std::span<const std::uint16_t> ports,
-              std::span<const std::span<std::uint16_t>> own)
-      : ports_(ports), own_(own) {}
+              std::span<const std::span<std::uint16_t>> own,
+              std::span<const std::span<const TryWay*>> ways)
+      : ports_(ports), own_(own), ways_(ways) {}
+
+  std::span<const TryWay*> waysOf(std::size_t g) const {
+    return g < ways_.size() ? ways_[g] : std::span<const TryWay*>();
+  }
+  ProxyTarget targetOf(std::size_t g, std::size_t i,
+                       const AddressRecord& r) const {
+    const std::span<const TryWay*> ways = waysOf(g);
+    return {addressOf(r), of(g, i), ways.empty() ? nullptr : ways[i]};
+  }
 
   // The own ports of group g; empty where it has none.
   std::span<std::uint16_t> ownOf(std::size_t g) const {
@@ -53,6 +64,7 @@ class RecordPorts {
  private:
   std::span<const std::uint16_t> ports_;
   std::span<const std::span<std::uint16_t>> own_;
+  std::span<const std::span<const TryWay*>> ways_;
 };
 
 // Every proxy the groups would write and may be tried, each once, in
@@ -65,7 +77,7 @@ std::vector<ProxyTarget> distinctTargets(
     for (std::size_t i = 0; i < groups[g].size(); ++i) {
       const AddressRecord& r = groups[g][i];
       if (untriedBecause(r, tryPrivate) == Untried::kTried) {
-        targets.push_back({addressOf(r), ports.of(g, i)});
+        targets.push_back(ports.targetOf(g, i, r));
       }
     }
   }
@@ -101,9 +113,10 @@ void countUntried(Untried why, CheckCounts* counts) {
 bool keepAnswering(std::span<const std::span<AddressRecord>> groups,
                    std::span<const std::uint16_t> ports, ProxyChecker& checker,
                    bool tryPrivate, KeptGroups* kept, CheckCounts* counts,
-                   std::span<const std::span<std::uint16_t>> recordPorts) {
+                   std::span<const std::span<std::uint16_t>> recordPorts,
+                   std::span<const std::span<const TryWay*>> recordWays) {
   // 1. The proxies to try, each once, and their verdicts.
-  const RecordPorts portOf(ports, recordPorts);
+  const RecordPorts portOf(ports, recordPorts, recordWays);
   const std::vector<ProxyTarget> targets =
       distinctTargets(groups, portOf, tryPrivate);
   std::vector<ProxyResult> results(targets.size(),
@@ -119,13 +132,14 @@ bool keepAnswering(std::span<const std::span<AddressRecord>> groups,
     const std::span<AddressRecord> group = groups[g];
     std::vector<std::uint32_t>& ms = kept->ms[g];
     const std::span<std::uint16_t> own = portOf.ownOf(g);
+    const std::span<const TryWay*> ways = portOf.waysOf(g);
     std::size_t end = 0;
     for (std::size_t i = 0; i < group.size(); ++i) {
       const AddressRecord r = group[i];
       const Untried why = untriedBecause(r, tryPrivate);
       countUntried(why, counts);
       if (why != Untried::kTried) continue;
-      const ProxyTarget t{addressOf(r), portOf.of(g, i)};
+      const ProxyTarget t = portOf.targetOf(g, i, r);
       const auto at = std::lower_bound(targets.begin(), targets.end(), t);
       const ProxyResult& result =
           results[static_cast<std::size_t>(at - targets.begin())];
@@ -136,6 +150,7 @@ bool keepAnswering(std::span<const std::span<AddressRecord>> groups,
         continue;
       }
       if (!own.empty()) own[end] = own[i];
+      if (!ways.empty()) ways[end] = ways[i];
       group[end++] = r;
       ms.push_back(result.ms);
       kept->kinds[g].push_back(result.kind);

@@ -44,12 +44,15 @@ struct KeptGroups {
 // (scopeOf), and unless `tryPrivate` one of a private address. A group g
 // whose records each have their own port has them in recordPorts[g]
 // (recordPorts[g][i] for groups[g][i]), which is kept in step with the
-// records; an absent or empty recordPorts[g]: ports[g] for all. Returns
-// false, the groups as they were, when the checker fails.
+// records; an absent or empty recordPorts[g]: ports[g] for all. So is
+// recordWays[g], the way each record's entry names (ProxyTarget::way),
+// where given. Returns false, the groups as they were, when the checker
+// fails.
 bool keepAnswering(std::span<const std::span<AddressRecord>> groups,
                    std::span<const std::uint16_t> ports, ProxyChecker& checker,
                    bool tryPrivate, KeptGroups* kept, CheckCounts* counts,
-                   std::span<const std::span<std::uint16_t>> recordPorts = {});
+                   std::span<const std::span<std::uint16_t>> recordPorts = {},
+                   std::span<const std::span<const TryWay*>> recordWays = {});
 
 }  // namespace proxysort
 

@@ -127,12 +127,14 @@ bool numberHostProblem(std::string_view text, std::string_view host,
 bool readCheckKind(std::string_view name, CheckRules* rules) {
   if (name == "any") {
     rules->kinds = {CheckKind::kHttp, CheckKind::kSocks5, CheckKind::kSocks4};
+    rules->kindGiven = true;
     return true;
   }
   for (const CheckKind k :
        {CheckKind::kHttp, CheckKind::kSocks4, CheckKind::kSocks5}) {
     if (name == checkKindName(k)) {
       rules->kinds = {k};
+      rules->kindGiven = true;
       return true;
     }
   }

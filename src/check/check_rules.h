@@ -34,6 +34,13 @@ struct CheckRules {
   // The kinds each proxy is tried in, side by side, each on a connection of
   // its own; where several answer, the first here keeps it. Never empty.
   std::vector<CheckKind> kinds = {CheckKind::kHttp};
+  // Whether -c named the kinds: then they are tried whatever kind an entry
+  // names.
+  bool kindGiven = false;
+  // The credentials offered, where either is not empty: HTTP Basic, SOCKS5
+  // username and password (RFC 1929), SOCKS4 user id (the user).
+  std::string user;
+  std::string password;
   bool hasUrl = false;
   CheckUrl url;
   std::chrono::milliseconds timeout = kDefaultTimeout;  // per proxy, all told
@@ -49,7 +56,8 @@ inline constexpr int kMaxTimeoutSeconds = 3600;
 
 // Sets rules->kinds to the kind named `name`, or for "any" to every kind
 // in the order that keeps a proxy speaking several in its most useful one:
-// HTTP, SOCKS5, SOCKS4. False, `rules` unchanged, for any other name.
+// HTTP, SOCKS5, SOCKS4; marks them given (kindGiven). False, `rules`
+// unchanged, for any other name.
 bool readCheckKind(std::string_view name, CheckRules* rules);
 
 // The name of `kind`, as written in URLs and proxychains lines.

@@ -1148,6 +1148,132 @@ TEST_F(CheckToolTest, ProgressFitsANarrowTerminal) {
   EXPECT_EQ(readFile(work_ / "out.txt"), entry("127.77.6.1"));
 }
 
+// Entries that name a kind and credentials, under -l: each proxy tried in
+// the kind its entry names (or in -c's KIND), offering the credentials;
+// kept where they are taken, counted as asking for a password where not.
+struct LoginCase : NamedRow {
+  Behaviour behaviour;
+  const char* entry;      // "{p}" stands for the proxy's address and port
+  const char* arguments;  // "{web}" stands for the web server
+  const char* written;    // the url line written, "{p}" as above; "" none
+  bool password;          // counted as asking for a password
+};
+
+class CheckLoginTest : public CheckToolTest,
+                       public ::testing::WithParamInterface<LoginCase> {
+ protected:
+  std::string filled(std::string text) const {
+    const std::string proxy = proxyAddress(0) + ":" + std::to_string(port_);
+    for (const auto& [mark, value] :
+         {std::pair<std::string, std::string>{"{p}", proxy},
+          {"{web}", web()}}) {
+      if (const std::size_t at = text.find(mark); at != std::string::npos) {
+        text.replace(at, mark.size(), value);
+      }
+    }
+    return text;
+  }
+};
+
+TEST_P(CheckLoginTest, TriesWithTheCredentialsGiven) {
+  const LoginCase& row = GetParam();
+  ASSERT_GE(servers_.add(proxyAddress(0), port_, row.behaviour), 0);
+  servers_.start();
+  writeFile(work_ / "list.txt", filled(row.entry) + "\n");
+  EXPECT_EQ(run(checkOptions() + "-l -v --lf -f url " + filled(row.arguments) +
+                " list.txt -o -"),
+            0)
+      << stderr_;
+  const std::string written = filled(row.written);
+  EXPECT_EQ(stdout_, written.empty() ? "" : written + "\n");
+  EXPECT_EQ(stderr_.find("1 asked for a password") != std::string::npos,
+            row.password)
+      << stderr_;
+  EXPECT_EQ(stderr_.find(kPretendPassword), std::string::npos) << stderr_;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logins, CheckLoginTest,
+    ::testing::Values(LoginCase{{"HttpBasic"},
+                                B::kHttpWantsLogin,
+                                "http://user:s3cret@{p}",
+                                "-c",
+                                "http://user:s3cret@{p}",
+                                false},
+                      LoginCase{{"HttpBasicAfterPort"},
+                                B::kHttpWantsLogin,
+                                "{p}:user:s3cret",
+                                "--check-url=http://{web}/ok",
+                                "http://user:s3cret@{p}",
+                                false},
+                      LoginCase{{"HttpBasicRefused"},
+                                B::kHttpWantsLogin,
+                                "http://user:wrong@{p}",
+                                "-c",
+                                "",
+                                true},
+                      LoginCase{{"HttpNoCredentials"},
+                                B::kHttpWantsLogin,
+                                "http://{p}",
+                                "-c",
+                                "",
+                                true},
+                      LoginCase{{"Socks5Login"},
+                                B::kSocks5WantsLogin,
+                                "socks5://user:s3cret@{p}",
+                                "-c",
+                                "socks5://user:s3cret@{p}",
+                                false},
+                      LoginCase{{"Socks5hLoginToUrl"},
+                                B::kSocks5WantsLogin,
+                                "socks5h://user:s3cret@{p}",
+                                "--check-url=http://{web}/ok",
+                                "socks5://user:s3cret@{p}",
+                                false},
+                      LoginCase{{"Socks5LoginKindGiven"},
+                                B::kSocks5WantsLogin,
+                                "{p}:user:s3cret",
+                                "-c socks5",
+                                "socks5://user:s3cret@{p}",
+                                false},
+                      LoginCase{{"Socks5LoginRefused"},
+                                B::kSocks5WantsLogin,
+                                "socks5://user:wrong@{p}",
+                                "-c",
+                                "",
+                                true},
+                      LoginCase{{"Socks5NamedNotTriedAsHttp"},
+                                B::kSocks5,
+                                "socks5://{p}",
+                                "-c",
+                                "socks5://{p}",
+                                false},
+                      LoginCase{{"Socks5KindGivenOverNamed"},
+                                B::kSocks5,
+                                "http://{p}",
+                                "-c socks5",
+                                "socks5://{p}",
+                                false},
+                      LoginCase{{"Socks4User"},
+                                B::kSocks4WantsUser,
+                                "socks4://user:x@{p}",
+                                "--check-url=http://{web}/ok",
+                                "socks4://user:x@{p}",
+                                false},
+                      LoginCase{{"Socks4aUserAlone"},
+                                B::kSocks4WantsUser,
+                                "socks4a://user@{p}",
+                                "-c",
+                                "socks4://user:@{p}",
+                                false},
+                      LoginCase{{"Socks4UserRefused"},
+                                B::kSocks4WantsUser,
+                                "socks4://bob:x@{p}",
+                                "-c",
+                                "",
+                                true}),
+    RowName());
+
 // Real proxies from the distribution: each kept while it reaches the local
 // web server, dropped once it is stopped.
 class RealProxyTest : public CheckToolTest {
@@ -1226,6 +1352,51 @@ TEST_F(RealProxyTest, Microsocks) {
   ASSERT_TRUE(listening("127.77.8.2"));
   keptThenDropped("127.77.8.2", proxy,
                   "-c socks5 --check-url=http://" + web() + "/ok");
+}
+
+// The same servers asking for a password: kept with the right one, counted
+// as asking for one with another.
+TEST_F(RealProxyTest, TinyproxyWithBasicAuth) {
+  if (!installed("tinyproxy")) GTEST_SKIP() << "tinyproxy not installed";
+  servers_.start();
+  const std::string config = (base_ / "tinyproxy.conf").string();
+  writeFile(config, "Port " + std::to_string(port_) +
+                        "\nListen 127.77.8.1\nTimeout 10\nMaxClients 16\n"
+                        "Allow 127.0.0.0/8\nLogLevel Critical\n"
+                        "BasicAuth user s3cret\n");
+  const pid_t proxy = startProgram({"tinyproxy", "-d", "-c", config});
+  ASSERT_TRUE(listening("127.77.8.1"));
+  const std::string at = "@127.77.8.1:" + std::to_string(port_);
+  writeFile(work_ / "list.txt",
+            "http://user:s3cret" + at + " http://user:wrong" + at + "\n");
+  EXPECT_EQ(run(checkOptions() + "-l -v --lf -f url --check-url=http://" +
+                web() + "/ok list.txt -o -"),
+            0)
+      << stderr_;
+  stopProgram(proxy);
+  EXPECT_EQ(stdout_, "http://user:s3cret" + at + "\n") << stderr_;
+  EXPECT_NE(stderr_.find("1 asked for a password"), std::string::npos)
+      << stderr_;
+}
+
+TEST_F(RealProxyTest, MicrosocksWithLogin) {
+  if (!installed("microsocks")) GTEST_SKIP() << "microsocks not installed";
+  servers_.start();
+  const pid_t proxy =
+      startProgram({"microsocks", "-i", "127.77.8.2", "-p",
+                    std::to_string(port_), "-u", "user", "-P", "s3cret"});
+  ASSERT_TRUE(listening("127.77.8.2"));
+  const std::string at = "@127.77.8.2:" + std::to_string(port_);
+  writeFile(work_ / "list.txt",
+            "socks5://user:s3cret" + at + " socks5://user:wrong" + at + "\n");
+  EXPECT_EQ(run(checkOptions() + "-l -v --lf -f url --check-url=http://" +
+                web() + "/ok list.txt -o -"),
+            0)
+      << stderr_;
+  stopProgram(proxy);
+  EXPECT_EQ(stdout_, "socks5://user:s3cret" + at + "\n") << stderr_;
+  EXPECT_NE(stderr_.find("1 asked for a password"), std::string::npos)
+      << stderr_;
 }
 
 // Real servers of two kinds side by side, tried in every kind: each kept

@@ -25,11 +25,39 @@ std::string hostHeader(const CheckUrl& url) {
   return url.port == usual ? url.host : hostAndPort(url.host, url.port);
 }
 
+std::string base64(std::string_view bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) {
+      group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    }
+    if (i + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 2]);
+    for (std::size_t k = 0; k < 4; ++k) {
+      text.push_back(i + k <= bytes.size() ? kDigits[group >> (18 - 6 * k) & 63]
+                                           : '=');
+    }
+  }
+  return text;
+}
+
+bool hasCredentials(const CheckRules& rules) {
+  return !rules.user.empty() || !rules.password.empty();
+}
+
 std::string request(std::string_view method, std::string_view target,
-                    const std::string& host, bool close) {
+                    const std::string& host, bool close,
+                    const CheckRules* proxyLogin = nullptr) {
   std::string text(method);
   text.append(" ").append(target).append(" HTTP/1.1\r\nHost: ").append(host);
   text.append("\r\nUser-Agent: proxysort\r\n");
+  if (proxyLogin != nullptr && hasCredentials(*proxyLogin)) {
+    text.append("Proxy-Authorization: Basic ")
+        .append(base64(proxyLogin->user + ":" + proxyLogin->password))
+        .append("\r\n");
+  }
   if (close) text.append("Connection: close\r\n");
   return text.append("\r\n");
 }
@@ -56,12 +84,26 @@ std::string socks5Connect(const CheckUrl& url) {
 
 // SOCKS4 names a host by its address; SOCKS4a, which marks the address
 // 0.0.0.1, by its name after the empty user.
-std::string socks4Connect(const CheckUrl& url) {
+// The user id is the user, if any.
+std::string socks4Connect(const CheckUrl& url, const std::string& user) {
   std::string text("\x04\x01", 2);
   text.append(bigEndian16(url.port));
-  if (url.isAddress) return text.append(addressBytes(url)).append(1, '\0');
-  text.append(std::string("\0\0\0\x01\0", 5)).append(url.host);
-  return text.append(1, '\0');
+  if (url.isAddress) {
+    return text.append(addressBytes(url)).append(user).append(1, '\0');
+  }
+  text.append(std::string("\0\0\0\x01", 4)).append(user).append(1, '\0');
+  return text.append(url.host).append(1, '\0');
+}
+
+// RFC 1929: version 1, then each text after its length (at most 255).
+std::string socks5Login(const CheckRules& rules) {
+  std::string text("\x01", 1);
+  for (const std::string* part : {&rules.user, &rules.password}) {
+    const std::string_view cut = std::string_view(*part).substr(0, 255);
+    text.push_back(static_cast<char>(cut.size()));
+    text.append(cut);
+  }
+  return text;
 }
 
 CheckUrl reservedName() {
@@ -73,22 +115,25 @@ CheckUrl reservedName() {
 std::string httpOpening(const CheckRules& rules) {
   if (!rules.hasUrl) {
     return request("GET", std::string("http://") + kReservedName + "/",
-                   kReservedName, true);
+                   kReservedName, true, &rules);
   }
   const CheckUrl& url = rules.url;
   if (url.secure) {
     const std::string target = hostAndPort(url.host, url.port);
-    return request("CONNECT", target, target, false);
+    return request("CONNECT", target, target, false, &rules);
   }
   const std::string host = hostHeader(url);
   return request("GET", std::string("http://").append(host).append(url.path),
-                 host, true);
+                 host, true, &rules);
 }
 
 }  // namespace
 
 ProbeScript::ProbeScript(const CheckRules& rules, CheckKind kind)
-    : kind_(kind), hasUrl_(rules.hasUrl), secure_(rules.url.secure) {
+    : kind_(kind),
+      hasUrl_(rules.hasUrl),
+      secure_(rules.url.secure),
+      offersLogin_(hasCredentials(rules)) {
   switch (kind_) {
     case CheckKind::kHttp:
       opening_ = httpOpening(rules);
@@ -97,10 +142,16 @@ ProbeScript::ProbeScript(const CheckRules& rules, CheckKind kind)
       // One method, "no authentication": a server that looks only at the
       // first method offered still finds it.
       opening_ = std::string("\x05\x01\x00", 3);
+      if (hasCredentials(rules)) {
+        // Both methods: none, and username and password.
+        opening_ = std::string("\x05\x02\x00\x02", 4);
+        login_ = socks5Login(rules);
+      }
       if (hasUrl_) connect_ = socks5Connect(rules.url);
       break;
     case CheckKind::kSocks4:
-      opening_ = socks4Connect(hasUrl_ ? rules.url : reservedName());
+      opening_ =
+          socks4Connect(hasUrl_ ? rules.url : reservedName(), rules.user);
       break;
   }
   if (hasUrl_ && !secure_) {
@@ -179,6 +230,10 @@ Probe::Step Probe::judge(std::string_view* next) {
       // use to someone holding a public list.
       const bool proxys = script_.kind_ == CheckKind::kHttp;
       if (proxys && held.substr(9, 3) == "407") return Step::kPassword;
+      // Some (tinyproxy) refuse the credentials offered with 401.
+      if (proxys && script_.offersLogin_ && held.substr(9, 3) == "401") {
+        return Step::kPassword;
+      }
       // Without a URL any other status will do: the proxy speaks HTTP.
       const bool anyStatus = proxys && !script_.hasUrl_;
       return anyStatus || held[9] == '2' ? Step::kAnswered : Step::kWrong;
@@ -186,16 +241,26 @@ Probe::Step Probe::judge(std::string_view* next) {
     case Phase::kSocks5Greeting:
       if (!held.empty() && held[0] != '\x05') return Step::kWrong;
       spoke_ = held.size() > 1;
+      if (held.size() > 1 && held[1] == '\x02' && !script_.login_.empty()) {
+        if (held.size() > 2) return Step::kWrong;
+        held_.clear();
+        phase_ = Phase::kSocks5Login;
+        *next = script_.login_;
+        return Step::kMore;
+      }
       // Another method than "no authentication", or none acceptable (FF):
       // the proxy wants a password.
       if (held.size() > 1 && held[1] != '\x00') return Step::kPassword;
       if (held.size() < 2) return Step::kMore;
-      if (!script_.hasUrl_) return Step::kAnswered;
       held_.erase(0, 2);
-      phase_ = Phase::kSocks5Reply;
-      *next = script_.connect_;
-      // A reply before its request is sent is not SOCKS.
-      return held_.empty() ? Step::kMore : Step::kWrong;
+      return afterGreeting(next);
+    case Phase::kSocks5Login:
+      if (!held.empty() && held[0] != '\x01') return Step::kWrong;
+      if (held.size() < 2) return Step::kMore;
+      // Any status but 00: the password given was refused.
+      if (held[1] != '\x00') return Step::kPassword;
+      held_.erase(0, 2);
+      return afterGreeting(next);
     case Phase::kSocks5Reply: {
       if (!held.empty() && held[0] != '\x05') return Step::kWrong;
       if (held.size() > 1 && held[1] != '\x00') return Step::kWrong;
@@ -214,6 +279,8 @@ Probe::Step Probe::judge(std::string_view* next) {
       }
       spoke_ = held.size() > 1;
       if (held.size() < 8) return Step::kMore;
+      // Offered a user id and told it is not the one (5D): it wants another.
+      if (script_.offersLogin_ && held[1] == '\x5d') return Step::kPassword;
       if (!script_.hasUrl_) return Step::kAnswered;
       if (held[1] != '\x5a') return Step::kWrong;
       held_.erase(0, 8);
@@ -221,6 +288,16 @@ Probe::Step Probe::judge(std::string_view* next) {
     }
   }
   return Step::kWrong;
+}
+
+// SOCKS5 once the proxy let us in: without a URL it has answered; with
+// one it gets the CONNECT.
+Probe::Step Probe::afterGreeting(std::string_view* next) {
+  if (!script_.hasUrl_) return Step::kAnswered;
+  phase_ = Phase::kSocks5Reply;
+  *next = script_.connect_;
+  // A reply before its request is sent is not SOCKS.
+  return held_.empty() ? Step::kMore : Step::kWrong;
 }
 
 // Through an open tunnel: an https URL needs no more; an http one gets its

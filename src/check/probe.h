@@ -9,7 +9,8 @@
 namespace proxysort {
 
 // The requests of one way of trying proxies, made once for every proxy: in
-// `kind`, to reach what `rules` ask (its kind is not looked at).
+// `kind`, to reach what `rules` ask (its kind is not looked at), offering
+// its credentials where it has any.
 class ProbeScript {
  public:
   ProbeScript(const CheckRules& rules, CheckKind kind);
@@ -24,6 +25,8 @@ class ProbeScript {
   bool secure_;
   std::string opening_;   // the HTTP request, or the SOCKS greeting or CONNECT
   std::string connect_;   // SOCKS5's CONNECT, after its greeting
+  std::string login_;     // SOCKS5's username and password; or empty
+  bool offersLogin_;      // credentials are offered
   std::string tunneled_;  // the request through a SOCKS tunnel; or empty
 };
 
@@ -47,10 +50,17 @@ class Probe {
   bool spokeItsKind() const { return spoke_; }
 
  private:
-  enum class Phase { kStatus, kSocks5Greeting, kSocks5Reply, kSocks4Reply };
+  enum class Phase {
+    kStatus,
+    kSocks5Greeting,
+    kSocks5Login,
+    kSocks5Reply,
+    kSocks4Reply
+  };
 
   Step judge(std::string_view* next);
   Step afterTunnel(std::string_view* next);
+  Step afterGreeting(std::string_view* next);
 
   const ProbeScript& script_;
   Phase phase_;

@@ -4,6 +4,7 @@
 #include <array>
 #include <deque>
 #include <exception>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -518,20 +519,61 @@ bool SocketChecker::reachedAny(std::span<const ProxyResult> results) {
   return false;
 }
 
+namespace {
+
+// The rules for proxies whose entries name `way`.
+CheckRules rulesFor(const CheckRules& rules, const TryWay* way) {
+  CheckRules own = rules;
+  if (way == nullptr) return own;
+  if (!rules.kindGiven) own.kinds = {way->kind.value_or(CheckKind::kHttp)};
+  own.user = way->user;
+  own.password = way->password;
+  return own;
+}
+
+}  // namespace
+
+// Proxies whose entries name a kind or credentials are tried a batch for
+// each way, one batch after the other.
 bool SocketChecker::check(std::span<const ProxyTarget> targets,
                           std::span<ProxyResult> results) {
+  if (targets.empty()) return true;
+  std::map<const TryWay*, std::vector<std::size_t>> batches;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    batches[targets[i].way].push_back(i);
+  }
+  if (batches.size() == 1) {
+    return checkBatch(rulesFor(rules_, targets[0].way), targets, results) &&
+           reachedAny(results);
+  }
+  for (const auto& [way, members] : batches) {
+    std::vector<ProxyTarget> some;
+    std::vector<ProxyResult> theirs(members.size(),
+                                    ProxyResult{Verdict::kNotTried, 0});
+    for (const std::size_t i : members) some.push_back(targets[i]);
+    if (!checkBatch(rulesFor(rules_, way), some, theirs)) return false;
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      results[members[k]] = theirs[k];
+    }
+  }
+  return reachedAny(results);
+}
+
+bool SocketChecker::checkBatch(const CheckRules& rules,
+                               std::span<const ProxyTarget> targets,
+                               std::span<ProxyResult> results) {
   if (targets.empty()) return true;
   // Room for the run's own files besides the sockets, a socket for each
   // kind a proxy is tried in.
   constexpr int kOwnFiles = 16;
-  const int kinds = static_cast<int>(rules_.kinds.size());
+  const int kinds = static_cast<int>(rules.kinds.size());
   const int room = std::max(1, (openFiles_ - kOwnFiles) / kinds);
   const int atOnce = static_cast<int>(std::min<std::size_t>(
-      targets.size(), static_cast<std::size_t>(std::min(rules_.jobs, room))));
+      targets.size(), static_cast<std::size_t>(std::min(rules.jobs, room))));
   asio::error_code failure;
   try {
-    Session session(rules_, targets, results, atOnce, report_);
-    if (session.run(&failure)) return reachedAny(results);
+    Session session(rules, targets, results, atOnce, report_);
+    if (session.run(&failure)) return true;
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::system_error& error) {

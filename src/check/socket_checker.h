@@ -44,6 +44,9 @@ class SocketChecker : public ProxyChecker {
   const CheckRules& rules_;
   int openFiles_;
   bool reachedAny(std::span<const ProxyResult> results);
+  // Tries `targets` as `rules` say.
+  bool checkBatch(const CheckRules& rules, std::span<const ProxyTarget> targets,
+                  std::span<ProxyResult> results);
 
   Report report_;
   Status status_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace proxysort {
 
@@ -87,6 +88,20 @@ bool EntryTable::growStarts() {
   }
   starts_ = reinterpret_cast<std::uint32_t*>(starts);
   startCapacity_ = slots;
+  return true;
+}
+
+bool EntryTable::joinSlots(int first, int count, std::string_view text) {
+  const int last = first + count - 1;
+  const std::size_t end = starts_[last] + std::strlen(slot(last)) + 1;
+  const std::size_t begin = starts_[first];
+  if (text.size() + 1 > end - begin) return false;
+  std::memmove(text_ + begin, text.data(), text.size());
+  text_[begin + text.size()] = '\0';
+  // The other slots start at the new text's zero byte: empty.
+  for (int i = first + 1; i <= last; ++i) {
+    starts_[i] = static_cast<std::uint32_t>(begin + text.size());
+  }
   return true;
 }
 

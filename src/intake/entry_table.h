@@ -83,6 +83,13 @@ class EntryTable {
   // failure() is kLimit). Asked once the last slot has ended.
   bool passedLimit();
 
+  // Writes `text` into slot `first` in place of the texts of slots `first`
+  // to `first + count - 1`, which lie back to back, and leaves the others
+  // empty. False, changing nothing, when `text` and its zero byte do not
+  // fit where those texts and their zero bytes lie. Only on a complete
+  // table; the slots must exist.
+  bool joinSlots(int first, int count, std::string_view text);
+
   // `size` bytes of the text's storage past the text and its padding,
   // aligned to 8, for another table: a small run's tables then lie in one
   // short stretch of memory. nullptr when the storage refuses them. Only

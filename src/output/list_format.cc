@@ -160,11 +160,20 @@ void appendFields(const ListLayout& layout, const LineRecord& line,
 void appendLine(const ListLayout& layout, const LineRecord& line, bool last,
                 std::string* text) {
   const Framing framing = framingOf(layout.format);
-  if (framing.scheme) text->append(line.kind);
+  if (framing.scheme) {
+    text->append(line.kind.empty() ? layout.scheme : line.kind);
+  }
   text->append(framing.head);
+  const bool credentials = !line.user.empty() || !line.password.empty();
+  if (layout.format == ListFormat::kUrl && credentials) {
+    text->append(line.user).append(":").append(line.password).append("@");
+  }
   appendAddress(line.address, text);
   text->append(framing.between);
   appendNumber(line.port, text);
+  if (layout.format == ListFormat::kProxychains && credentials) {
+    text->append(" ").append(line.user).append(" ").append(line.password);
+  }
   appendFields(layout, line, text);
   text->append(last ? framing.lastTail : framing.tail);
   text->append(layout.lineEnd);

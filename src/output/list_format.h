@@ -86,7 +86,10 @@ struct ListLayout {
 // included; `last` for the list's last line (a json line then has no
 // comma). csv and json lines say the layout's fields (a csv text with a
 // comma, quote or line break is quoted, json texts are escaped); the other
-// formats have no place for them.
+// formats have no place for them, but a line with a user or password says
+// them: a url as "kind://user:pass@address:port", a proxychains line after
+// its port, " user pass". A line whose kind is empty has the layout's
+// scheme in url and proxychains lines, and an empty kind in csv and json.
 void appendLine(const ListLayout& layout, const LineRecord& line, bool last,
                 std::string* text);
 

@@ -135,8 +135,9 @@ LineRecord lineOf(const GroupLines& group, std::size_t i,
   LineRecord line;
   line.address = group.records[i];
   line.port = valueAt(group.ports, i, group.port);
-  line.kind =
-      group.kinds.empty() ? layout.scheme : checkKindName(group.kinds[i]);
+  line.kind = !group.kinds.empty()       ? checkKindName(group.kinds[i])
+              : !group.kindNames.empty() ? group.kindNames[i]
+                                         : layout.scheme;
   line.ms = valueAt<std::uint32_t>(group.ms, i, 0);
   line.anonymity = valueAt<std::string_view>(group.anonymity, i, "");
   line.country = valueAt<std::string_view>(group.country, i, "");
@@ -179,8 +180,9 @@ bool writeShapedGroup(ByteSink& out, const GroupLines& group,
 
 bool writeLines(ByteSink& out, const GroupLines& group,
                 const ListLayout& layout, bool endsList) {
-  const bool shaped =
-      layout.fields.none() && group.ports.empty() && group.kinds.empty();
+  const bool shaped = layout.fields.none() && group.ports.empty() &&
+                      group.kinds.empty() && group.kindNames.empty() &&
+                      group.user.empty();
   return shaped ? writeShapedGroup(out, group, layout, endsList)
                 : writeEachLine(out, group, layout, endsList);
 }

@@ -25,10 +25,12 @@ bool writeGroup(ByteSink& out, std::span<const AddressRecord> records,
 // records[i]); an empty column: none for the group.
 struct GroupLines {
   std::span<const AddressRecord> records;
-  std::uint16_t port = 0;                // each line's, unless `ports`
-  std::span<const std::uint16_t> ports;  // each record's own port
-  std::span<const std::uint32_t> ms;     // the time each took to answer
-  std::span<const CheckKind> kinds;      // the kind each answered in
+  std::uint16_t port = 0;                       // each line's, unless `ports`
+  std::span<const std::uint16_t> ports;         // each record's own port
+  std::span<const std::uint32_t> ms;            // the time each took to answer
+  std::span<const CheckKind> kinds;             // the kind each answered in
+  std::span<const std::string_view> kindNames;  // the kind each entry names;
+                                                // empty text: none
   std::span<const std::string_view> anonymity;
   std::span<const std::string_view> country;
   std::span<const std::string_view> user;
@@ -36,7 +38,8 @@ struct GroupLines {
 };
 
 // Writes a whole list in `layout`: its header, every group's lines as
-// appendLine writes them (a line without a kind has layout.scheme; a field
+// appendLine writes them (a line without a kind, in `kinds` or `kindNames`, has
+// layout.scheme where its format has a scheme; a field
 // whose column the group lacks is 0 or empty), the last line of all as
 // the list's last, and its footer. Returns false at the first line that
 // `out` refuses.

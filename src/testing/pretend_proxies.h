@@ -50,7 +50,16 @@ enum class Behaviour {
   kSocks5FirstOnly,  // SOCKS5 that looks only at the first method offered
   kSocks4NotSocks5,  // SOCKS4a, and to SOCKS5 "a password" (05 02); closes HTTP
   kSocks5NotHttp,    // SOCKS5, and 403 to any HTTP request
+  // Working proxies that let in only the user "user" with the password
+  // kPretendPassword: HTTP Basic (407 otherwise), SOCKS5 username and
+  // password (RFC 1929: status 01 otherwise; FF where 02 is not offered),
+  // and SOCKS4 wanting the user id "user" (5D, ids differ, otherwise).
+  kHttpWantsLogin,
+  kSocks5WantsLogin,
+  kSocks4WantsUser,
 };
+
+inline constexpr const char* kPretendPassword = "s3cret";
 
 // How long the tool is given per proxy in these tests, and what kLate and
 // kTrickles take beyond it.
@@ -319,7 +328,13 @@ class PretendProxies {
     std::string in;
     switch (behaviour) {
       case Behaviour::kHttp:
-        return serveHttp(fd);
+        return serveHttp(fd, false);
+      case Behaviour::kHttpWantsLogin:
+        return serveHttp(fd, true);
+      case Behaviour::kSocks5WantsLogin:
+        return serveSocks5(fd, false, true);
+      case Behaviour::kSocks4WantsUser:
+        return serveSocks4(fd, false, true);
       case Behaviour::kHttpForbids:
         if (readHead(fd, &in)) sendAll(fd, "HTTP/1.1 403 Forbidden\r\n\r\n");
         return;
@@ -356,7 +371,7 @@ class PretendProxies {
         }
         return;
       case Behaviour::kSocks5:
-        return serveSocks5(fd, false);
+        return serveSocks5(fd, false, false);
       case Behaviour::kHttpPassword:
         if (readHead(fd, &in)) {
           sendAll(fd, "HTTP/1.1 407 Proxy Authentication Required\r\n\r\n");
@@ -373,16 +388,16 @@ class PretendProxies {
         }
         return;
       case Behaviour::kSocks4:
-        return serveSocks4(fd, false);
+        return serveSocks4(fd, false, false);
       case Behaviour::kSocks4Slow:
         std::this_thread::sleep_for(kPretendTimeout * 2 / 5);
-        return serveSocks4(fd, false);
+        return serveSocks4(fd, false, false);
       case Behaviour::kSocks4ToNul:
-        return serveSocks4(fd, true);
+        return serveSocks4(fd, true, false);
       case Behaviour::kSocks4NotSocks5:
         switch (firstByte(fd)) {
           case 4:
-            return serveSocks4(fd, false);
+            return serveSocks4(fd, false, false);
           case 5:
             return serve(fd, Behaviour::kSocks5Password);
           default:
@@ -392,7 +407,7 @@ class PretendProxies {
         return serve(fd, firstByte(fd) == 5 ? Behaviour::kSocks5
                                             : Behaviour::kHttpForbids);
       case Behaviour::kSocks5FirstOnly:
-        return serveSocks5(fd, true);
+        return serveSocks5(fd, true, false);
       case Behaviour::kWeb:
         return serveWeb(fd);
       case Behaviour::kNeverAccepts:
@@ -410,9 +425,17 @@ class PretendProxies {
   }
 
   // GET http://host:port/path and CONNECT host:port, hosts by address.
-  void serveHttp(int fd) {
+  // With wantsLogin, only a request with Basic "user:" kPretendPassword.
+  void serveHttp(int fd, bool wantsLogin) {
     std::string in;
     if (!readHead(fd, &in)) return;
+    // "user:s3cret" in base64.
+    if (wantsLogin &&
+        in.find("\r\nProxy-Authorization: Basic dXNlcjpzM2NyZXQ=\r\n") ==
+            std::string::npos) {
+      sendAll(fd, "HTTP/1.1 407 Proxy Authentication Required\r\n\r\n");
+      return;
+    }
     const std::size_t space = in.find(' ');
     const std::string method = in.substr(0, space);
     std::string target =
@@ -446,7 +469,7 @@ class PretendProxies {
 
   // With firstOnly, only the first method offered is looked at: "no
   // authentication" elsewhere in the list is not seen.
-  void serveSocks5(int fd, bool firstOnly) {
+  void serveSocks5(int fd, bool firstOnly, bool wantsLogin) {
     std::string in;
     if (!readAtLeast(fd, &in, 2) || in[0] != 5 ||
         !readAtLeast(fd, &in, 2 + static_cast<unsigned char>(in[1]))) {
@@ -456,7 +479,11 @@ class PretendProxies {
       sendAll(fd, std::string("\x05\xff", 2));
       return;
     }
-    if (!sendAll(fd, std::string("\x05\x00", 2))) return;
+    if (wantsLogin) {
+      if (!loggedIn(fd, &in)) return;
+    } else if (!sendAll(fd, std::string("\x05\x00", 2))) {
+      return;
+    }
     in.clear();
     if (!readAtLeast(fd, &in, 5)) return;
     std::uint32_t address = 0;
@@ -485,9 +512,31 @@ class PretendProxies {
     close(upstream);
   }
 
+  // RFC 1929 after the methods in `in`: true once "user" and
+  // kPretendPassword are in.
+  bool loggedIn(int fd, std::string* in) {
+    if (in->find('\x02', 2) == std::string::npos) {
+      sendAll(fd, std::string("\x05\xff", 2));
+      return false;
+    }
+    if (!sendAll(fd, std::string("\x05\x02", 2))) return false;
+    in->clear();
+    if (!readAtLeast(fd, in, 2) || (*in)[0] != 1) return false;
+    const std::size_t userEnd = 2 + static_cast<unsigned char>((*in)[1]);
+    if (!readAtLeast(fd, in, userEnd + 1)) return false;
+    const std::size_t end =
+        userEnd + 1 + static_cast<unsigned char>((*in)[userEnd]);
+    if (!readAtLeast(fd, in, end)) return false;
+    const bool right =
+        in->substr(2, userEnd - 2) == "user" &&
+        in->substr(userEnd + 1, end - userEnd - 1) == kPretendPassword;
+    sendAll(fd, std::string(right ? "\x01\x00" : "\x01\x01", 2));
+    return right;
+  }
+
   // With toNul, the request is read to the NUL after the user before its
-  // version is looked at.
-  void serveSocks4(int fd, bool toNul) {
+  // version is looked at. With wantsUser, only the user id "user" is let in.
+  void serveSocks4(int fd, bool toNul, bool wantsUser) {
     std::string in;
     if (!readAtLeast(fd, &in, 9)) return;
     while (toNul && in.find('\0', 8) == std::string::npos) {
@@ -496,6 +545,10 @@ class PretendProxies {
     if (in[0] != 4) return;
     while (in.find('\0', 8) == std::string::npos) {
       if (!readSome(fd, &in)) return;
+    }
+    if (wantsUser && in.substr(8, in.find('\0', 8) - 8) != "user") {
+      sendAll(fd, std::string("\x00\x5d", 2) + std::string(6, '\0'));
+      return;
     }
     std::uint32_t address = 0;
     for (int i = 4; i < 8; ++i)

@@ -1,0 +1,299 @@
+#include "intake/entry_note.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace proxysort {
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSchemeChar(char c) {
+  return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::string lowered(std::string_view text) {
+  std::string low(text);
+  for (char& c : low) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return low;
+}
+
+// Where in `text` the password lies, if any: [begin, end) offsets.
+struct Span {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// Reads a note from the text before the address, `head`: "scheme://",
+// "scheme://user:pass@", "user:pass@", or "kind " (a line joined by
+// readWrittenLists). Sets `password` to where the password lies.
+void readHead(std::string_view head, EntryNote* note, Span* password) {
+  if (!head.empty() && head.back() == ' ') {
+    std::size_t from = head.size() - 1;
+    while (from > 0 && isSchemeChar(head[from - 1])) --from;
+    note->kind = kindOfScheme(head.substr(from, head.size() - 1 - from));
+    return;
+  }
+  const std::size_t slashes = head.rfind("://");
+  if (slashes != std::string_view::npos) {
+    std::size_t from = slashes;
+    while (from > 0 && isSchemeChar(head[from - 1])) --from;
+    note->kind = kindOfScheme(head.substr(from, slashes - from));
+  }
+  if (head.empty() || head.back() != '@') return;
+  const std::size_t start = slashes == std::string_view::npos ? 0 : slashes + 3;
+  const std::string_view credentials =
+      head.substr(start, head.size() - 1 - start);
+  // Credentials hold no "@": written back before the address, they must
+  // read the same.
+  if (credentials.find('@') != std::string_view::npos) return;
+  const std::size_t colon = credentials.find(':');
+  note->user = credentials.substr(0, colon);
+  if (colon == std::string_view::npos) return;
+  note->password = credentials.substr(colon + 1);
+  *password = {start + colon + 1, head.size() - 1};
+}
+
+// Reads ":user:pass" from the text after the port, `tail`, which starts at
+// offset `at` of the entry.
+void readTail(std::string_view tail, std::size_t at, EntryNote* note,
+              Span* password) {
+  if (tail.size() < 2 || tail[0] != ':') return;
+  if (tail.find('@') != std::string_view::npos) return;
+  const std::size_t colon = tail.find(':', 1);
+  if (colon == std::string_view::npos) return;
+  note->user = tail.substr(1, colon - 1);
+  note->password = tail.substr(colon + 1);
+  *password = {at + colon + 1, at + tail.size()};
+}
+
+bool readNote(const char* text, const LenientMatch& match, EntryNote* note,
+              Span* password) {
+  EntryNote found;
+  const std::string_view head(text,
+                              static_cast<std::size_t>(match.begin - text));
+  readHead(head, &found, password);
+  if (found.user.empty() && found.password.empty()) {
+    readTail(match.end, static_cast<std::size_t>(match.end - text), &found,
+             password);
+  }
+  if (found.kind.empty() && found.user.empty() && found.password.empty()) {
+    return false;
+  }
+  *note = std::move(found);
+  return true;
+}
+
+// --- Lists written in other formats ---
+
+bool isKindWord(const char* text) { return !kindOfScheme(text).empty(); }
+
+// Digits and dots alone, three dots: an address without its port.
+bool isBareAddress(const char* text) {
+  int dots = 0;
+  for (; *text != '\0'; ++text) {
+    if (*text == '.') {
+      ++dots;
+    } else if (!isDigit(*text)) {
+      return false;
+    }
+  }
+  return dots == 3;
+}
+
+bool isPortWord(const char* text) {
+  const std::size_t size = std::strlen(text);
+  if (size == 0 || size > 5) return false;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (!isDigit(text[i])) return false;
+  }
+  return true;
+}
+
+// The entry text readEntryNote reads for these parts.
+std::string entryText(std::string_view kind, std::string_view address,
+                      std::string_view port, std::string_view user,
+                      std::string_view password) {
+  std::string text;
+  if (!kind.empty()) text.append(kind).append(" ");
+  text.append(address).append(":").append(port);
+  if (!user.empty() || !password.empty()) {
+    text.append(":").append(user).append(":").append(password);
+  }
+  return text;
+}
+
+// "kind address port [user password]" from slot i on; returns the slots
+// it takes, 0 for none.
+int joinProxychains(EntryTable& table, int i, int lastSlot) {
+  if (i + 2 >= lastSlot || !isKindWord(table.slot(i)) ||
+      !isBareAddress(table.slot(i + 1)) || !isPortWord(table.slot(i + 2))) {
+    return 0;
+  }
+  const std::string_view kind = kindOfScheme(table.slot(i));
+  int count = 3;
+  std::string_view user, password;
+  if (i + 4 < lastSlot) {
+    const char* u = table.slot(i + 3);
+    const char* p = table.slot(i + 4);
+    LenientMatch m;
+    if (!isEmpty(u) && !isKindWord(u) && !isBareAddress(u) &&
+        !findLenient(u, &m) && !isEmpty(p)) {
+      user = u;
+      password = p;
+      count = 5;
+    }
+  }
+  const std::string text =
+      entryText(kind, table.slot(i + 1), table.slot(i + 2), user, password);
+  return table.joinSlots(i, count, text) ? count : 0;
+}
+
+// The fields of a csv line, unquoted.
+std::vector<std::string> csvFields(std::string_view line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c != '"') {
+        fields.back().push_back(c);
+      } else if (i + 1 < line.size() && line[i + 1] == '"') {
+        fields.back().push_back('"');
+        ++i;
+      } else {
+        quoted = false;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back().push_back(c);
+    }
+  }
+  return fields;
+}
+
+std::string_view fieldNamed(const std::vector<std::string>& names,
+                            const std::vector<std::string>& fields,
+                            std::string_view name) {
+  for (std::size_t i = 0; i < names.size() && i < fields.size(); ++i) {
+    if (names[i] == name) return fields[i];
+  }
+  return "";
+}
+
+// Reads the json string or number that starts at `at`; leaves `at` after
+// it.
+std::string jsonValue(const char*& at) {
+  std::string value;
+  if (*at != '"') {
+    while (isDigit(*at)) value.push_back(*at++);
+    return value;
+  }
+  for (++at; *at != '\0' && *at != '"'; ++at) {
+    if (*at != '\\' || at[1] == '\0') {
+      value.push_back(*at);
+      continue;
+    }
+    ++at;
+    if (*at == 'u' && std::strlen(at) >= 5) {
+      // Only the control bytes the writer escapes so: \u00XX.
+      value.push_back(static_cast<char>(
+          std::strtol(std::string(at + 3, 2).c_str(), nullptr, 16)));
+      at += 4;
+    } else {
+      value.push_back(*at);
+    }
+  }
+  if (*at == '"') ++at;
+  return value;
+}
+
+// The value of member `name` of the json object in `text`; empty when it
+// has none.
+std::string jsonMember(const char* text, std::string_view name) {
+  std::string key = "\"";
+  key.append(name).append("\":");
+  const char* at = std::strstr(text, key.c_str());
+  if (at == nullptr) return "";
+  at += key.size();
+  return jsonValue(at);
+}
+
+bool rewriteJson(EntryTable& table, int i) {
+  const char* text = table.slot(i);
+  if (std::strstr(text, "\"address\":\"") == nullptr) return false;
+  const std::string text2 =
+      entryText(kindOfScheme(jsonMember(text, "kind")),
+                jsonMember(text, "address"), jsonMember(text, "port"),
+                jsonMember(text, "user"), jsonMember(text, "password"));
+  return table.joinSlots(i, 1, text2);
+}
+
+void rewriteCsv(EntryTable& table, int i,
+                const std::vector<std::string>& names) {
+  const std::vector<std::string> fields = csvFields(table.slot(i));
+  if (fields.size() < 2) return;
+  table.joinSlots(i, 1,
+                  entryText(kindOfScheme(fieldNamed(names, fields, "kind")),
+                            fieldNamed(names, fields, "address"),
+                            fieldNamed(names, fields, "port"),
+                            fieldNamed(names, fields, "user"),
+                            fieldNamed(names, fields, "password")));
+}
+
+}  // namespace
+
+std::string_view kindOfScheme(std::string_view scheme) {
+  // Most words are no scheme: spared the copy.
+  if (scheme.size() < 4 || scheme.size() > 7) return "";
+  const std::string low = lowered(scheme);
+  if (low == "http") return "http";
+  if (low == "socks4" || low == "socks4a") return "socks4";
+  if (low == "socks5" || low == "socks5h") return "socks5";
+  return "";
+}
+
+bool readEntryNote(const char* text, const LenientMatch& match,
+                   EntryNote* note) {
+  Span password;
+  return readNote(text, match, note, &password);
+}
+
+std::string withoutPassword(std::string_view entry) {
+  const std::string text(entry);
+  LenientMatch match;
+  EntryNote note;
+  Span password;
+  if (!findLenient(text.c_str(), &match) ||
+      !readNote(text.c_str(), match, &note, &password) ||
+      password.end <= password.begin) {
+    return text;
+  }
+  return text.substr(0, password.begin) + "***" + text.substr(password.end);
+}
+
+void readWrittenLists(EntryTable& table, int lastSlot) {
+  std::vector<std::string> csvNames;  // the columns of the last csv header
+  for (int i = 0; i < lastSlot; ++i) {
+    const char* text = table.slot(i);
+    if (isEmpty(text)) continue;
+    if (std::strncmp(text, "address,port", 12) == 0) {
+      csvNames = csvFields(text);
+    } else if (text[0] == '{' || text[0] == '"') {
+      rewriteJson(table, i);
+    } else if (!csvNames.empty() && std::strchr(text, ',') != nullptr) {
+      rewriteCsv(table, i, csvNames);
+    } else {
+      const int taken = joinProxychains(table, i, lastSlot);
+      if (taken > 0) i += taken - 1;
+    }
+  }
+}
+
+}  // namespace proxysort

@@ -1,0 +1,158 @@
+#include "intake/entry_note.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "intake/loader.h"
+#include "testing/memory_stream.h"
+#include "testing/named_row.h"
+#include "testing/owned_table.h"
+
+namespace proxysort {
+namespace {
+
+// What an entry names beside its address and port.
+struct NoteCase : NamedRow {
+  const char* entry;
+  bool named;
+  const char* kind;
+  const char* user;
+  const char* password;
+};
+
+class EntryNoteTest : public ::testing::TestWithParam<NoteCase> {};
+
+TEST_P(EntryNoteTest, ReadsSchemeAndCredentials) {
+  const NoteCase& row = GetParam();
+  LenientMatch match;
+  ASSERT_TRUE(findLenient(row.entry, &match));
+  EntryNote note;
+  ASSERT_EQ(readEntryNote(row.entry, match, &note), row.named);
+  EXPECT_EQ(note.kind, row.kind);
+  EXPECT_EQ(note.user, row.user);
+  EXPECT_EQ(note.password, row.password);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, EntryNoteTest,
+    ::testing::Values(
+        NoteCase{{"Http"}, "http://1.2.3.4:80", true, "http", "", ""},
+        NoteCase{{"Socks4"}, "socks4://1.2.3.4:80", true, "socks4", "", ""},
+        NoteCase{{"Socks4a"}, "socks4a://1.2.3.4:80", true, "socks4", "", ""},
+        NoteCase{{"Socks5"}, "socks5://1.2.3.4:80", true, "socks5", "", ""},
+        NoteCase{{"Socks5h"}, "socks5h://1.2.3.4:80", true, "socks5", "", ""},
+        NoteCase{{"UpperCase"}, "SOCKS5://1.2.3.4:80", true, "socks5", "", ""},
+        NoteCase{{"UnknownScheme"}, "ftp://1.2.3.4:80", false, "", "", ""},
+        NoteCase{{"Plain"}, "1.2.3.4:80", false, "", "", ""},
+        NoteCase{{"CredentialsBefore"},
+                 "socks5://ann:pw@1.2.3.4:80",
+                 true,
+                 "socks5",
+                 "ann",
+                 "pw"},
+        NoteCase{{"CredentialsBeforeNoScheme"},
+                 "ann:pw@1.2.3.4:80",
+                 true,
+                 "",
+                 "ann",
+                 "pw"},
+        NoteCase{
+            {"CredentialsAfter"}, "1.2.3.4:80:ann:pw", true, "", "ann", "pw"},
+        NoteCase{{"SchemeAndCredentialsAfter"},
+                 "http://1.2.3.4:80:ann:p:w",
+                 true,
+                 "http",
+                 "ann",
+                 "p:w"},
+        NoteCase{{"OneWordAfterIsNoCredentials"},
+                 "1.2.3.4:80:ann",
+                 false,
+                 "",
+                 "",
+                 ""},
+        NoteCase{{"JoinedProxychains"},
+                 "socks4 1.2.3.4:80:ann:pw",
+                 true,
+                 "socks4",
+                 "ann",
+                 "pw"}),
+    RowName());
+
+// The password never shows in a message.
+struct MaskCase : NamedRow {
+  const char* entry;
+  const char* shown;
+};
+
+class WithoutPasswordTest : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(WithoutPasswordTest, HidesThePassword) {
+  EXPECT_EQ(withoutPassword(GetParam().entry), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, WithoutPasswordTest,
+    ::testing::Values(
+        MaskCase{{"Before"},
+                 "socks5://u:hunter2@1.2.3.4:80",
+                 "socks5://u:***@1.2.3.4:80"},
+        MaskCase{{"After"}, "1.2.3.4:80:u:hunter2", "1.2.3.4:80:u:***"},
+        MaskCase{{"NoPassword"}, "http://1.2.3.4:80", "http://1.2.3.4:80"},
+        MaskCase{{"NoAddress"}, "u:hunter2", "u:hunter2"}),
+    RowName());
+
+// Lists written in other formats, read as entries under the lenient rule:
+// the slots left filled, in order.
+struct WrittenCase : NamedRow {
+  std::string list;
+  std::vector<std::string> entries;
+};
+
+class ReadWrittenListsTest : public ::testing::TestWithParam<WrittenCase> {
+ protected:
+  OwnedEntryTable table_;
+};
+
+TEST_P(ReadWrittenListsTest, MakesEachLineOneEntry) {
+  StringSource in(GetParam().list);
+  const int lastSlot = loadEntries(in, table_);
+  readWrittenLists(table_, lastSlot);
+  std::vector<std::string> filled;
+  for (int i = 0; i < lastSlot; ++i) {
+    if (!isEmpty(table_.slot(i))) filled.emplace_back(table_.slot(i));
+  }
+  EXPECT_EQ(filled, GetParam().entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ReadWrittenListsTest,
+    ::testing::Values(
+        WrittenCase{{"Proxychains"},
+                    "socks5 1.2.3.6 1080 user pass\nhttp 1.2.3.4 8080\n"
+                    "socks4 1.2.3.5 80\n",
+                    {"socks5 1.2.3.6:1080:user:pass", "http 1.2.3.4:8080",
+                     "socks4 1.2.3.5:80"}},
+        WrittenCase{{"ProxychainsThenPlain"},
+                    "http 1.2.3.4 8080 1.2.3.9:80 x\n",
+                    {"http 1.2.3.4:8080", "1.2.3.9:80", "x"}},
+        WrittenCase{{"CsvUnderHeader"},
+                    "address,port,kind,ms,user,password\n"
+                    "1.2.3.4,8080,socks5,12,ann,\"p,w\"\n1.2.3.5,80,,0,,\n",
+                    {"address,port,kind,ms,user,password",
+                     "socks5 1.2.3.4:8080:ann:p,w", "1.2.3.5:80"}},
+        WrittenCase{
+            {"CsvWithoutHeaderLeftAlone"}, "1.2.3.4,8080\n", {"1.2.3.4,8080"}},
+        WrittenCase{{"JsonArray"},
+                    "[\n{\"address\":\"1.2.3.4\",\"port\":8080,"
+                    "\"kind\":\"socks5\",\"user\":\"a\\\"b\",\"password\":"
+                    "\"p\"},\n{\"address\":\"1.2.3.5\",\"port\":80}\n]\n",
+                    {"[", "socks5 1.2.3.4:8080:a\"b:p", "1.2.3.5:80", "]"}},
+        WrittenCase{{"JsonMembersAlone"},
+                    "\"address\":\"1.2.3.4\",\"port\":8080\n",
+                    {"1.2.3.4:8080"}}),
+    RowName());
+
+}  // namespace
+}  // namespace proxysort
