@@ -28,6 +28,12 @@ class NotedEntries {
   // leaving the slot empty. Returns how many no group takes.
   int take(EntryTable& table, const PortTable& ports);
 
+  // Keeps, after take(), only the lines whose record `keep` keeps.
+  template <typename Keep>
+  void keepOnly(Keep keep) {
+    std::erase_if(lines_, [&](const Line& line) { return !keep(line.record); });
+  }
+
   // Whether any entry names a kind; credentials.
   bool anyKind() const;
   bool anyCredentials() const;

@@ -165,6 +165,12 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
         screenPortedAddresses(&everyPortRecords.records,
                               &everyPortRecords.ports, rules.addresses,
                               &counts->leftOut);
+    // The entries that name a kind or credentials are screened alike.
+    bool failed = false;
+    noted.keepOnly([&](const AddressRecord& record) {
+      return keepsAddress(record, rules.addresses, &counts->leftOut, &failed);
+    });
+    counts->placeComplete = counts->placeComplete && !failed;
     if (!counts->placeComplete) return false;
   }
   counts->otherPort = collected.otherPort + notedOtherPort;

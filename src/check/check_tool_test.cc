@@ -568,6 +568,24 @@ INSTANTIATE_TEST_SUITE_P(
         FirstCase{{"ExactlyAsManyAsAnswer"}, "-j 1 --first=4", 4, 0, 4}),
     RowName());
 
+// Entries that name their kinds are tried a kind at a time: --first
+// counts the answers of them all.
+TEST_F(CheckToolTest, FirstCountsAcrossTheKindsEntriesName) {
+  std::string list;
+  for (int i = 1; i <= 3; ++i) {
+    const std::string http = "127.77.14." + std::to_string(i);
+    const std::string socks = "127.77.15." + std::to_string(i);
+    ASSERT_GE(servers_.add(http, port_, B::kHttp), 0);
+    ASSERT_GE(servers_.add(socks, port_, B::kSocks5), 0);
+    list += entry(http) + "socks5://" + entry(socks);
+  }
+  servers_.start();
+  writeFile(work_ / "list.txt", list);
+  EXPECT_EQ(run(checkOptions() + "-l -c -j 1 --first=2 list.txt -o -"), 0)
+      << stderr_;
+  EXPECT_EQ(std::count(stdout_.begin(), stdout_.end(), '\n'), 2) << stdout_;
+}
+
 // The summary says how many lines were left untried.
 TEST_F(CheckToolTest, FirstCountsTheLinesLeftUntried) {
   std::string list;

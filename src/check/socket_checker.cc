@@ -546,14 +546,21 @@ bool SocketChecker::check(std::span<const ProxyTarget> targets,
     return checkBatch(rulesFor(rules_, targets[0].way), targets, results) &&
            reachedAny(results);
   }
+  int answered = 0;  // in the batches before: --first counts them all
   for (const auto& [way, members] : batches) {
+    CheckRules rules = rulesFor(rules_, way);
+    if (rules_.first > 0) {
+      if (answered >= rules_.first) break;
+      rules.first = rules_.first - answered;
+    }
     std::vector<ProxyTarget> some;
     std::vector<ProxyResult> theirs(members.size(),
                                     ProxyResult{Verdict::kNotTried, 0});
     for (const std::size_t i : members) some.push_back(targets[i]);
-    if (!checkBatch(rulesFor(rules_, way), some, theirs)) return false;
+    if (!checkBatch(rules, some, theirs)) return false;
     for (std::size_t k = 0; k < members.size(); ++k) {
       results[members[k]] = theirs[k];
+      answered += theirs[k].verdict == Verdict::kAnswered;
     }
   }
   return reachedAny(results);

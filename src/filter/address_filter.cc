@@ -44,10 +44,8 @@ bool addressOfRecord(const AddressRecord& record, std::uint32_t* address) {
   return true;
 }
 
-// Whether `record` stays, counted where it does not; `failed` once the
-// placer fails, after which every record stays.
-static bool keeps(const AddressRecord& record, const AddressRules& rules,
-           AddressCounts* counts, bool* failed) {
+bool keepsAddress(const AddressRecord& record, const AddressRules& rules,
+                  AddressCounts* counts, bool* failed) {
   if (*failed) return true;
   switch (judge(record, rules)) {
     case Verdict::kKept:
@@ -69,7 +67,7 @@ bool screenAddresses(RecordTable& records, const AddressRules& rules,
                      AddressCounts* counts) {
   bool failed = false;
   records.keepOnly([&](const AddressRecord& record) {
-    return keeps(record, rules, counts, &failed);
+    return keepsAddress(record, rules, counts, &failed);
   });
   return !failed;
 }
@@ -80,7 +78,7 @@ bool screenPortedAddresses(std::vector<AddressRecord>* records,
   bool failed = false;
   std::size_t end = 0;
   for (std::size_t i = 0; i < records->size(); ++i) {
-    if (!keeps((*records)[i], rules, counts, &failed)) continue;
+    if (!keepsAddress((*records)[i], rules, counts, &failed)) continue;
     (*records)[end] = (*records)[i];
     (*ports)[end++] = (*ports)[i];
   }

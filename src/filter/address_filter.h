@@ -35,6 +35,12 @@ struct AddressCounts {
 bool screenAddresses(RecordTable& records, const AddressRules& rules,
                      AddressCounts* counts);
 
+// Whether `record` stays by `rules`, counted in `counts` where it does not;
+// sets `failed` where rules.placer fails (the record then stays), and once
+// it is set keeps every record uncounted.
+bool keepsAddress(const AddressRecord& record, const AddressRules& rules,
+                  AddressCounts* counts, bool* failed);
+
 // As screenAddresses, for the records of the group on every port, each with
 // its own port at the same place in `ports`, which keeps in step.
 bool screenPortedAddresses(std::vector<AddressRecord>* records,

@@ -211,6 +211,17 @@ INSTANTIATE_TEST_SUITE_P(
                     ", 2 excluded\n"}),
     RowName());
 
+// Entries that name a kind or credentials are left out by -x alike.
+TEST_F(ToolTest, ExcludeLeavesOutEntriesThatNameTheirKind) {
+  writeFile(in(),
+            "socks5://1.2.3.4:80 http://u:p@1.2.3.5:80 1.2.3.6:80:u:p "
+            "socks4://9.9.9.9:80\n");
+  writeFile(base_ / "a.txt", "1.2.3.0/24\n");
+  ASSERT_EQ(run("-l -f url -x ../a.txt -v"), 0) << stderr_;
+  EXPECT_EQ(readFile(out()), crlf("socks4://9.9.9.9:80\n"));
+  EXPECT_NE(stderr_.find(", 3 excluded"), std::string::npos) << stderr_;
+}
+
 // Where a country list looks without --geoip: the names in order, each in
 // every folder before the next name.
 TEST(GeoDatabaseLookup, TakesTheFirstNameInAnyFolder) {
