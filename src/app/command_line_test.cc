@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testing/named_row.h"
+#include "testing/url_host_messages.h"
 #include "testing/tool_test.h"
 
 namespace proxysort {
@@ -1039,22 +1040,6 @@ std::string numberHost(const std::string& url, const std::string& host) {
   return "invalid URL '" + url + "': its host '" + host +
          "' reads as a number; an address is four decimal fields without "
          "leading zeros, such as 192.0.2.1";
-}
-
-std::string privateHost(const std::string& host) {
-  return "the check URL's host '" + host +
-         "' is a private address; --private allows it";
-}
-
-std::string ownMachine(const std::string& host) {
-  return "the check URL's host '" + host +
-         "' names the proxy's own machine; --private allows it";
-}
-
-std::string nowhere(const std::string& host) {
-  return "the check URL's host '" + host +
-         "' is in 0.0.0.0/8, multicast or reserved space, which no proxy can "
-         "reach, even with --private";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "testing/named_row.h"
+#include "testing/url_host_messages.h"
 
 namespace proxysort {
 namespace {
@@ -161,22 +162,6 @@ TEST_P(UrlHostTest, AsksNoProxyForItsOwnMachine) {
   std::string err;
   EXPECT_EQ(mayAskFor(url, row.tryPrivate, &err), row.err.empty());
   EXPECT_EQ(err, row.err);
-}
-
-std::string privateHost(const std::string& host) {
-  return "the check URL's host '" + host +
-         "' is a private address; --private allows it";
-}
-
-std::string ownMachine(const std::string& host) {
-  return "the check URL's host '" + host +
-         "' names the proxy's own machine; --private allows it";
-}
-
-std::string nowhere(const std::string& host) {
-  return "the check URL's host '" + host +
-         "' is in 0.0.0.0/8, multicast or reserved space, which no proxy can "
-         "reach, even with --private";
 }
 
 INSTANTIATE_TEST_SUITE_P(
