@@ -5,6 +5,8 @@
 #include <map>
 #include <vector>
 
+#include "testing/named_row.h"
+
 namespace proxysort {
 namespace {
 
@@ -145,41 +147,46 @@ TEST(KeepAnsweringTest, PublicAddressesUnlessAsked) {
   }
 }
 
-// A proxy that asks for a password is counted apart, and not kept.
-TEST(KeepAnsweringTest, PasswordCountedApart) {
-  std::vector<AddressRecord> web = {{1, 2, 3, 5}, {1, 2, 3, 4}};
-  const std::vector<std::span<AddressRecord>> groups = {web};
-  const std::vector<std::uint16_t> ports = {80};
-  TableChecker checker({{{address(1, 2, 3, 5), 80}, Verdict::kPassword},
-                        {{address(1, 2, 3, 4), 80}, Verdict::kAnswered}});
-  KeptGroups kept;
-  CheckCounts counts;
-  ASSERT_TRUE(keepAnswering(groups, ports, checker, false, &kept, &counts));
-  ASSERT_EQ(kept.ms[0].size(), 1u);
-  EXPECT_EQ(web[0], (AddressRecord{1, 2, 3, 4}));
-  EXPECT_EQ(counts.password, 1);
-  EXPECT_EQ(counts.wrong, 0);
-  EXPECT_EQ(counts.silentLines, 1);
-}
+// A proxy that asks for a password, and one this machine has no route to
+// (neither dead nor alive), are counted apart, their lines too, and not
+// kept.
+struct ApartCase : NamedRow {
+  Verdict verdict;
+  int CheckCounts::*proxies;
+  int CheckCounts::*lines;  // where its lines are counted
+};
 
-// A proxy this machine has no route to is neither dead nor alive: counted
-// apart, its lines too, and not kept.
-TEST(KeepAnsweringTest, UnreachableCountedApart) {
+class CountedApartTest : public ::testing::TestWithParam<ApartCase> {};
+
+TEST_P(CountedApartTest, NotKeptAndCountedApart) {
+  const ApartCase& row = GetParam();
   std::vector<AddressRecord> web = {{1, 2, 3, 5}, {1, 2, 3, 5}, {1, 2, 3, 4}};
   const std::vector<std::span<AddressRecord>> groups = {web};
   const std::vector<std::uint16_t> ports = {80};
-  TableChecker checker({{{address(1, 2, 3, 5), 80}, Verdict::kUnreachable},
+  TableChecker checker({{{address(1, 2, 3, 5), 80}, row.verdict},
                         {{address(1, 2, 3, 4), 80}, Verdict::kAnswered}});
   KeptGroups kept;
   CheckCounts counts;
   ASSERT_TRUE(keepAnswering(groups, ports, checker, false, &kept, &counts));
   ASSERT_EQ(kept.ms[0].size(), 1u);
   EXPECT_EQ(web[0], (AddressRecord{1, 2, 3, 4}));
-  EXPECT_EQ(counts.unreachable, 1);
-  EXPECT_EQ(counts.refused, 0);
-  EXPECT_EQ(counts.unreachableLines, 2);
-  EXPECT_EQ(counts.silentLines, 0);
+  EXPECT_EQ(counts.*row.proxies, 1);
+  EXPECT_EQ(counts.*row.lines, 2);
+  EXPECT_EQ(counts.wrong + counts.refused, 0);
+  EXPECT_EQ(counts.silentLines + counts.unreachableLines, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Apart, CountedApartTest,
+                         ::testing::Values(ApartCase{{"Password"},
+                                                     Verdict::kPassword,
+                                                     &CheckCounts::password,
+                                                     &CheckCounts::silentLines},
+                                           ApartCase{
+                                               {"Unreachable"},
+                                               Verdict::kUnreachable,
+                                               &CheckCounts::unreachable,
+                                               &CheckCounts::unreachableLines}),
+                         RowName());
 
 }  // namespace
 }  // namespace proxysort
