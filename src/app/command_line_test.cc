@@ -1222,6 +1222,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "10.0.0.1:8080\r\n10.0.0.9:80\r\n10.0.0.2:3128\r\n",
                     "",
                     {}},
+        // Entries that name a kind keep their own ports in the group on
+        // every port, with no plain entry beside them.
+        CommandCase{{"NamedKindsAlone"},
+                    "-l --lf -f url -p '*' - -o -",
+                    {},
+                    "socks5://a:b@10.0.0.7:1080 http://10.0.0.8:3128\n",
+                    0,
+                    "http://10.0.0.8:3128\nsocks5://a:b@10.0.0.7:1080\n",
+                    "",
+                    {}},
         CommandCase{{"EachOnceByAddressAndPort"},
                     "-u -p '*' - -o -",
                     {},

@@ -68,8 +68,8 @@ void orderedEveryPort(const ListRules& rules, PortedRecords* group,
 bool writeWhole(std::span<std::span<AddressRecord>> groups,
                 std::span<const std::uint16_t> ports,
                 std::span<std::span<std::uint16_t>> recordPorts,
-                const NotedEntries& noted, const ListRules& rules,
-                ByteSink& out, ListCounts* counts) {
+                int everyPortGroup, const NotedEntries& noted,
+                const ListRules& rules, ByteSink& out, ListCounts* counts) {
   // Entries that name a kind or credentials join their groups here, with
   // what they name in columns beside them.
   std::vector<NotedGroup> merged;
@@ -77,9 +77,9 @@ bool writeWhole(std::span<std::span<AddressRecord>> groups,
     merged.reserve(groups.size());
     for (std::size_t g = 0; g < groups.size(); ++g) {
       merged.push_back(mergeNoted(
-          groups[g], recordPorts[g], ports[g], !recordPorts[g].empty(),
-          static_cast<int>(g), noted, rules.unique,
-          rules.format != ListFormat::kPlain, &counts->repeated));
+          groups[g], recordPorts[g], ports[g],
+          static_cast<int>(g) == everyPortGroup, static_cast<int>(g), noted,
+          rules.unique, rules.format != ListFormat::kPlain, &counts->repeated));
       groups[g] = merged[g].records;
       recordPorts[g] = merged[g].ports;
     }
@@ -225,8 +225,8 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
     countCountries(group, rules.addresses.placer, counts);
     if (!writeGroup(out, group, port, shape)) return false;
   }
-  if (whole &&
-      !writeWhole(groups, groupPorts, recordPorts, noted, rules, out, counts)) {
+  if (whole && !writeWhole(groups, groupPorts, recordPorts, everyPortGroup,
+                           noted, rules, out, counts)) {
     return false;
   }
   counts->lenientAdded = tally.added();
