@@ -1420,6 +1420,26 @@ std::vector<CommandCase> namedRows() {
                   "address,port,kind\n10.0.0.1,1080,\n10.0.0.1,1080,socks5\n",
                   "",
                   {}});
+  // Proxychains words: a user alone (SOCKS4's id) is written and read
+  // back; the next line's kind word is never taken for a credential.
+  rows.push_back({{"ProxychainsUserAlone"},
+                  "-l --lf -p 80,1080 -f proxychains - -o -",
+                  {},
+                  "socks4://uid@10.0.0.3:80 socks5://10.0.0.4:1080\n",
+                  0,
+                  "socks4 10.0.0.3 80 uid\nsocks5 10.0.0.4 1080\n",
+                  "",
+                  {}});
+  rows.push_back({{"FromProxychainsUserAlone"},
+                  "-l --lf -p 80,1080 -f url - -o -",
+                  {},
+                  "socks4 10.0.0.3 80 uid\nsocks5 10.0.0.4 1080\n"
+                  "http 10.0.0.5 80 u p\n",
+                  0,
+                  "http://u:p@10.0.0.5:80\nsocks4://uid:@10.0.0.3:80\n"
+                  "socks5://10.0.0.4:1080\n",
+                  "",
+                  {}});
   rows.push_back({{"HintShowsNoPassword"},
                   "--lf - -o -",
                   {},

@@ -28,8 +28,8 @@ struct Span {
 };
 
 // Reads a note from the text before the address, `head`: "scheme://",
-// "scheme://user:pass@", "user:pass@", or "kind " (a line joined by
-// readWrittenLists). Sets `password` to where the password lies.
+// "scheme://user:pass@", "user:pass@", or "kind " or "kind user@" (a line
+// joined by readWrittenLists). Sets `password` to where the password lies.
 void readHead(std::string_view head, EntryNote* note, Span* password) {
   if (!head.empty() && head.back() == ' ') {
     std::size_t from = head.size() - 1;
@@ -38,13 +38,19 @@ void readHead(std::string_view head, EntryNote* note, Span* password) {
     return;
   }
   const std::size_t slashes = head.rfind("://");
+  std::size_t start = 0;  // of the credentials
   if (slashes != std::string_view::npos) {
     std::size_t from = slashes;
     while (from > 0 && isSchemeChar(head[from - 1])) --from;
     note->kind = kindOfScheme(head.substr(from, slashes - from));
+    start = slashes + 3;
+  } else if (const std::size_t space = head.find(' ');
+             space != std::string_view::npos) {
+    // "kind user@": a proxychains line with a user alone, joined.
+    note->kind = kindOfScheme(head.substr(0, space));
+    start = space + 1;
   }
   if (head.empty() || head.back() != '@') return;
-  const std::size_t start = slashes == std::string_view::npos ? 0 : slashes + 3;
   const std::string_view credentials =
       head.substr(start, head.size() - 1 - start);
   // Credentials hold no "@": written back before the address, they must
@@ -136,19 +142,34 @@ int joinProxychains(EntryTable& table, int i, int lastSlot) {
   const std::string_view kind = kindOfScheme(table.slot(i));
   int count = 3;
   std::string_view user, password;
-  if (i + 4 < lastSlot) {
-    const char* u = table.slot(i + 3);
-    const char* p = table.slot(i + 4);
+  // A word that is a kind, holds an address or is empty starts the next
+  // line, not a credential.
+  const auto credential = [&](int at) {
+    if (at >= lastSlot) return false;
+    const char* word = table.slot(at);
     LenientMatch m;
-    if (!isEmpty(u) && !isKindWord(u) && !isBareAddress(u) &&
-        !findLenient(u, &m) && !isEmpty(p)) {
-      user = u;
-      password = p;
+    return !isEmpty(word) && !isKindWord(word) && !isBareAddress(word) &&
+           !findLenient(word, &m);
+  };
+  if (credential(i + 3)) {
+    user = table.slot(i + 3);
+    count = 4;
+    if (credential(i + 4)) {
+      password = table.slot(i + 4);
       count = 5;
     }
   }
-  const std::string text =
-      entryText(kind, table.slot(i + 1), table.slot(i + 2), user, password);
+  // A user alone goes before the address, where it fits the words' room.
+  const std::string text = count == 4
+                               ? std::string(kind)
+                                     .append(" ")
+                                     .append(user)
+                                     .append("@")
+                                     .append(table.slot(i + 1))
+                                     .append(":")
+                                     .append(table.slot(i + 2))
+                               : entryText(kind, table.slot(i + 1),
+                                           table.slot(i + 2), user, password);
   return table.joinSlots(i, count, text) ? count : 0;
 }
 

@@ -171,8 +171,11 @@ void appendLine(const ListLayout& layout, const LineRecord& line, bool last,
   appendAddress(line.address, text);
   text->append(framing.between);
   appendNumber(line.port, text);
-  if (layout.format == ListFormat::kProxychains && credentials) {
-    text->append(" ").append(line.user).append(" ").append(line.password);
+  // A proxychains line has words, not fields: a user alone (SOCKS4's id),
+  // or a user and a password; a password without a user has no place.
+  if (layout.format == ListFormat::kProxychains && !line.user.empty()) {
+    text->append(" ").append(line.user);
+    if (!line.password.empty()) text->append(" ").append(line.password);
   }
   appendFields(layout, line, text);
   text->append(last ? framing.lastTail : framing.tail);
