@@ -1119,6 +1119,10 @@ INSTANTIATE_TEST_SUITE_P(
         checkMisuse("UrlHostReserved",
                     "--private --check-url=http://240.0.0.1/",
                     nowhere("240.0.0.1")),
+        checkMisuse("UrlPasswordNotQuoted",
+                    "--check-url=http://u:SECRETX@example.org/",
+                    "invalid URL 'http://***@example.org/'; it is "
+                    "http://HOST[:PORT][/PATH] or https://HOST[:PORT][/PATH]"),
         checkMisuse("EmptyUrl", "--check-url=",
                     "invalid URL ''; it is "
                     "http://HOST[:PORT][/PATH] or https://HOST[:PORT][/PATH]")),

@@ -97,10 +97,24 @@ bool isLocalName(std::string_view host) {
 }
 
 // Each fails the URL `text`, with why in `err` when given.
+// `text` as a message may quote it: a user and password before the host
+// shown as "***".
+std::string quotableUrl(std::string_view text) {
+  const std::size_t slashes = text.find("://");
+  const std::size_t from = slashes == std::string_view::npos ? 0 : slashes + 3;
+  const std::size_t at = text.find('@', from);
+  if (at == std::string_view::npos || text.find('/', from) < at) {
+    return std::string(text);
+  }
+  return std::string(text.substr(0, from))
+      .append("***")
+      .append(text.substr(at));
+}
+
 bool urlProblem(std::string_view text, std::string* err) {
   if (err != nullptr) {
     *err = std::string("invalid URL '")
-               .append(text)
+               .append(quotableUrl(text))
                .append(
                    "'; it is http://HOST[:PORT][/PATH] or "
                    "https://HOST[:PORT][/PATH]");

@@ -287,16 +287,28 @@ bool readEntryNote(const char* text, const LenientMatch& match,
 }
 
 std::string withoutPassword(std::string_view entry) {
-  const std::string text(entry);
+  std::string text(entry);
   LenientMatch match;
+  if (!findLenient(text.c_str(), &match)) return text;
+  // A ":user:pass" after the port is masked whatever the head holds: an
+  // entry may hold both shapes.
+  const std::size_t port = static_cast<std::size_t>(match.end - text.c_str());
+  std::string tail;
+  if (text.size() > port + 1 && text[port] == ':') {
+    const std::size_t colon = text.find(':', port + 1);
+    if (colon != std::string::npos && colon + 1 < text.size()) {
+      tail = text.substr(port, colon + 1 - port) + "***";
+    }
+  }
   EntryNote note;
   Span password;
-  if (!findLenient(text.c_str(), &match) ||
-      !readNote(text.c_str(), match, &note, &password) ||
-      password.end <= password.begin) {
-    return text;
+  std::string shown = text;
+  if (readNote(text.c_str(), match, &note, &password) &&
+      password.end > password.begin && password.end <= port) {
+    shown = text.substr(0, password.begin) + "***" + text.substr(password.end);
   }
-  return text.substr(0, password.begin) + "***" + text.substr(password.end);
+  if (tail.empty()) return shown;
+  return shown.substr(0, shown.size() - (text.size() - port)) + tail;
 }
 
 void readWrittenLists(EntryTable& table, int lastSlot) {

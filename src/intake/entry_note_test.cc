@@ -100,7 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "socks5://u:***@1.2.3.4:80"},
         MaskCase{{"After"}, "1.2.3.4:80:u:hunter2", "1.2.3.4:80:u:***"},
         MaskCase{{"NoPassword"}, "http://1.2.3.4:80", "http://1.2.3.4:80"},
-        MaskCase{{"NoAddress"}, "u:hunter2", "u:hunter2"}),
+        MaskCase{{"NoAddress"}, "u:hunter2", "u:hunter2"},
+        MaskCase{{"BothShapes"},
+                 "socks5://u:S1@1.2.3.4:80:u2:S2",
+                 "socks5://u:***@1.2.3.4:80:u2:***"}),
     RowName());
 
 // Lists written in other formats, read as entries under the lenient rule:
