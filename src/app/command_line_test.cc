@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "testing/named_row.h"
-#include "testing/url_host_messages.h"
 #include "testing/tool_test.h"
+#include "testing/url_host_messages.h"
 
 namespace proxysort {
 namespace {
@@ -1444,6 +1444,20 @@ std::vector<CommandCase> namedRows() {
                   "socks5://10.0.0.4:1080\n",
                   "",
                   {}});
+  // JSON escapes read as the characters they name (UTF-8, a surrogate
+  // pair as one); a port that is not a whole number is no port.
+  rows.push_back(
+      {{"FromJsonEscapes"},
+       "-l --lf -p '*' -f url - -o -",
+       {},
+       "{\"address\":\"10.0.0.4\",\"port\":80,\"kind\":\"socks5\",\"user\":"
+       "\"\\u00e9\\u20ac\",\"password\":\"\\ud83d\\ude00\"}\n"
+       "{\"address\":\"10.0.0.5\",\"port\":1e2}\n"
+       "{\"address\":\"10.0.0.6\",\"port\":80.5}\n",
+       0,
+       "socks5://\xc3\xa9\xe2\x82\xac:\xf0\x9f\x98\x80@10.0.0.4:80\n",
+       "",
+       {}});
   rows.push_back({{"HintShowsNoPassword"},
                   "--lf - -o -",
                   {},

@@ -1,5 +1,6 @@
 #include "intake/entry_note.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -208,28 +209,75 @@ std::string_view fieldNamed(const std::vector<std::string>& names,
   return "";
 }
 
-// Reads the json string or number that starts at `at`; leaves `at` after
-// it.
+// The four hex digits at `at` as a number; -1 where they are not.
+long hex4(const char* at) {
+  for (int i = 0; i < 4; ++i) {
+    if (!std::isxdigit(static_cast<unsigned char>(at[i]))) return -1;
+  }
+  return std::strtol(std::string(at, 4).c_str(), nullptr, 16);
+}
+
+void appendUtf8(unsigned long code, std::string* to) {
+  if (code < 0x80) {
+    to->push_back(static_cast<char>(code));
+  } else if (code < 0x800) {
+    to->push_back(static_cast<char>(0xC0 | code >> 6));
+    to->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else if (code < 0x10000) {
+    to->push_back(static_cast<char>(0xE0 | code >> 12));
+    to->push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+    to->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else {
+    to->push_back(static_cast<char>(0xF0 | code >> 18));
+    to->push_back(static_cast<char>(0x80 | (code >> 12 & 0x3F)));
+    to->push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+    to->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  }
+}
+
+// Reads the escape after a backslash at `at` (its letter) into `value`;
+// leaves `at` on its last byte. False for one that names no character
+// this reader keeps (a lone surrogate, U+0000, an unknown letter).
+bool jsonEscape(const char*& at, std::string* value) {
+  static constexpr std::string_view kLetters = "\"\\/bfnrt";
+  static constexpr std::string_view kBytes = "\"\\/\b\f\n\r\t";
+  if (const std::size_t i = kLetters.find(*at); i != std::string_view::npos) {
+    value->push_back(kBytes[i]);
+    return true;
+  }
+  if (*at != 'u') return false;
+  long code = hex4(at + 1);
+  if (code <= 0) return false;
+  at += 4;
+  if (code >= 0xDC00 && code <= 0xDFFF) return false;
+  if (code >= 0xD800 && code <= 0xDBFF) {
+    // A high surrogate must have its low one next.
+    if (at[1] != '\\' || at[2] != 'u') return false;
+    const long low = hex4(at + 3);
+    if (low < 0xDC00 || low > 0xDFFF) return false;
+    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+    at += 6;
+  }
+  appendUtf8(static_cast<unsigned long>(code), value);
+  return true;
+}
+
+// Reads the json string or whole number that starts at `at`; leaves `at`
+// after it. Empty for a value that is neither (1e2, 80.5, a bad escape).
 std::string jsonValue(const char*& at) {
   std::string value;
   if (*at != '"') {
     while (isDigit(*at)) value.push_back(*at++);
-    return value;
+    const bool ends = *at == ',' || *at == '}' || *at == '\0' || *at == ' ';
+    return ends ? value : "";
   }
   for (++at; *at != '\0' && *at != '"'; ++at) {
-    if (*at != '\\' || at[1] == '\0') {
+    if (*at != '\\') {
       value.push_back(*at);
       continue;
     }
     ++at;
-    if (*at == 'u' && std::strlen(at) >= 5) {
-      // Only the control bytes the writer escapes so: \u00XX.
-      value.push_back(static_cast<char>(
-          std::strtol(std::string(at + 3, 2).c_str(), nullptr, 16)));
-      at += 4;
-    } else {
-      value.push_back(*at);
-    }
+    if (*at == '\0' || !jsonEscape(at, &value)) return "";
   }
   if (*at == '"') ++at;
   return value;
