@@ -59,6 +59,19 @@ bool readEntry(std::string_view entry, RangeTable* table) {
   return true;
 }
 
+// Longest part of a line that a message quotes.
+constexpr std::size_t kQuotedBytes = 60;
+
+// `line` as a message may quote it: cut short, its control and non-ASCII
+// bytes (which may not be text at all) shown as '?'.
+std::string quotable(std::string_view line) {
+  std::string text(line.substr(0, kQuotedBytes));
+  for (char& c : text) {
+    if (c < ' ' || c > '~') c = '?';
+  }
+  return line.size() > kQuotedBytes ? text + "..." : text;
+}
+
 }  // namespace
 
 bool readExcludeList(std::string_view text, RangeTable* table,
@@ -72,7 +85,7 @@ bool readExcludeList(std::string_view text, RangeTable* table,
     const std::string_view entry =
         trimmed(line.substr(0, line.find_first_of("#;")));
     if (entry.empty() || readEntry(entry, table)) continue;
-    *err = std::to_string(number) + ": '" + std::string(trimmed(line)) +
+    *err = std::to_string(number) + ": '" + quotable(trimmed(line)) +
            "' is not an address or a range";
     return false;
   }

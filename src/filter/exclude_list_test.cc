@@ -16,10 +16,10 @@ constexpr std::uint32_t ip(std::uint32_t a, std::uint32_t b, std::uint32_t c,
 }
 
 struct ExcludeCase : NamedRow {
-  const char* text;
+  std::string text;
   std::vector<std::uint32_t> in;   // left out
   std::vector<std::uint32_t> out;  // kept
-  const char* err;                 // expected; "" for a list read whole
+  std::string err;                 // expected; "" for a list read whole
 };
 
 class ExcludeListTest : public ::testing::TestWithParam<ExcludeCase> {};
@@ -30,7 +30,7 @@ TEST_P(ExcludeListTest, ReadsTheRanges) {
   std::string err;
   const bool read = readExcludeList(row.text, &table, &err);
   EXPECT_EQ(err, row.err);
-  EXPECT_EQ(read, std::string(row.err).empty());
+  EXPECT_EQ(read, row.err.empty());
   table.seal();
   for (const std::uint32_t a : row.in) EXPECT_EQ(table.markOf(a), 1) << a;
   for (const std::uint32_t a : row.out) EXPECT_EQ(table.markOf(a), 0) << a;
@@ -77,6 +77,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     "2: '1.2.3.256' is not an address or a range"},
+        ExcludeCase{{"QuotedSafely"},
+                    std::string("1.2.3.4\n\x01x\0y\n", 13),
+                    {},
+                    {},
+                    "2: '?x?y' is not an address or a range"},
+        ExcludeCase{{"QuotedShort"},
+                    std::string(70, 'z'),
+                    {},
+                    {},
+                    "1: '" + std::string(60, 'z') +
+                        "...' is not an address or a range"},
         ExcludeCase{{"PrefixAbove32"},
                     "1.2.3.0/33",
                     {},
