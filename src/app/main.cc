@@ -269,7 +269,7 @@ std::string summaryOf(const Options& options,
   if (!options.rules.addresses.countries.empty() ||
       !options.rules.addresses.notCountries.empty()) {
     text += ", " + std::to_string(counts.leftOut.otherCountry) +
-            " in another country";
+            " left out by country";
   }
   if (options.rules.unique) {
     text += ", " + std::to_string(counts.repeated) + " repeated";

@@ -90,13 +90,13 @@ INSTANTIATE_TEST_SUITE_P(
                     kCity,
                     "--country=gb,se --exclude-country=gb",
                     "89.160.20.112:8080\n",
-                    "in another country\nproxysort: countries: 1 SE, 0 "
+                    "left out by country\nproxysort: countries: 1 SE, 0 "
                     "placed nowhere\n"},
         CountryCase{{"WithExclude"},
                     kCountry,
                     "--country=GB -x ../x.txt",
                     "81.2.69.160:80\n",
-                    "2 excluded, 2 in another country\n"}),
+                    "2 excluded, 2 left out by country\n"}),
     RowName());
 
 struct BadCase : NamedRow {
