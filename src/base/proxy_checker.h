@@ -21,7 +21,16 @@ struct TryWay {
   std::string user;
   std::string password;
 
-  auto operator<=>(const TryWay&) const = default;
+  // Ordered by kind (none first), user, password. Written out: libc++ 14
+  // has no <=> for std::optional.
+  bool operator==(const TryWay&) const = default;
+  bool operator<(const TryWay& other) const {
+    const int mine = kind ? static_cast<int>(*kind) : -1;
+    const int theirs = other.kind ? static_cast<int>(*other.kind) : -1;
+    if (mine != theirs) return mine < theirs;
+    if (user != other.user) return user < other.user;
+    return password < other.password;
+  }
 };
 
 // A proxy as it is tried: an IPv4 address (its first field in the high
