@@ -272,7 +272,8 @@ int surplus(const std::map<std::string, int>& some,
 std::string checkHint(std::string_view input, const std::string& output,
                       const PortTable& ports, const RunChoice& choice,
                       const ListCounts& counts) {
-  if (choice.rules.lenient) return "";
+  // No hint is counted where -x leaves entries out.
+  if (choice.rules.lenient || choice.rules.addresses.any()) return "";
   ListRules lenient = choice.rules;
   lenient.lenient = true;
   const auto usual = linesOf(output);

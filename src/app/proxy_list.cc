@@ -143,7 +143,10 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
   const int everyPortGroup = ports.everyPortGroup();
   const bool everyPort = everyPortGroup != PortTable::kNoGroup;
   LenientTally tally(ports);
-  LenientTally* const hint = rules.lenient || everyPort ? nullptr : &tally;
+  // Nor where the address stage leaves entries out: the tally counts
+  // entries as collected, before the stage.
+  LenientTally* const hint =
+      rules.lenient || everyPort || rules.addresses.any() ? nullptr : &tally;
   NotedEntries noted;
   if (rules.lenient) {
     readWrittenLists(table, lastSlot);
