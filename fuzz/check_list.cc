@@ -267,28 +267,17 @@ int surplus(const std::map<std::string, int>& some,
   return count;
 }
 
-// Whether `input` holds what -l reads as a list in another format.
-bool holdsWrittenList(std::string_view input) {
-  for (const std::string_view mark :
-       {"address,port", "\"address\"", "http ", "socks4 ", "socks4a ",
-        "socks5 ", "socks5h "}) {
-    if (input.find(mark) != std::string_view::npos) return true;
-  }
-  return false;
-}
-
 // The hint must count exactly the lines by which the run with the lenient
 // rule differs, either way.
 std::string checkHint(std::string_view input, const std::string& output,
                       const PortTable& ports, const RunChoice& choice,
                       const ListCounts& counts) {
-  // No hint is counted where -x leaves entries out. The hint's tally
-  // knows nothing yet of the lists in other formats that -l reads (a csv
-  // header, json, proxychains words: fuzz/regressions/
-  // hint-and-a-csv-header.txt), so where the input holds one, its count is
-  // not held to -l's.
+  // No hint is counted where -x leaves entries out, nor where the list
+  // holds a list written in another format, which -l reads as a whole
+  // (fuzz/regressions/hint-and-a-csv-header.txt); the tool must have
+  // spotted every such list, or the count below tells.
   if (choice.rules.lenient || choice.rules.addresses.any() ||
-      holdsWrittenList(input)) {
+      !counts.lenientOtherFormat.empty()) {
     return "";
   }
   ListRules lenient = choice.rules;
@@ -356,11 +345,14 @@ std::string checkFormat(std::string_view input, const std::string& plain,
   rules.format = kFormats[input.size() % std::size(kFormats)];
   if (choice.rules.lenient) {
     // Under -l a line may also say the kind and credentials its entry
-    // names. Read back by -l, the list should be the plain one, but an
-    // entry in a prefix group can come back on its own port
-    // (fuzz/regressions/lenient-read-back-own-port.txt): until that is
-    // mended, the round trip is held by the tests' rows, not here.
-    return "";
+    // names; read back by -l, it must give the plain list, where the groups
+    // give back their own output at all.
+    if (!writesItsOwnInput(choice.groups)) return "";
+    const std::string written = sortList(input, ports, rules);
+    ListRules plainRules = choice.rules;
+    if (sortList(written, ports, plainRules) == plain) return "";
+    return "format " + std::to_string(static_cast<int>(rules.format)) +
+           " read back by -l is not the plain list";
   }
   if (sortList(input, ports, rules) == listInFormat(plain, rules.format)) {
     return "";

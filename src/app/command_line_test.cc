@@ -874,6 +874,49 @@ INSTANTIATE_TEST_SUITE_P(
                     "proxysort: dropped: 1 not an address, 0 on another port, "
                     "1 with an unreadable address\n" +
                         hintLine(1, "http://1.2.3.4:8080"),
+                    {}},
+        // Lists written in another format, which -l reads as a whole: the
+        // hint names the first line, never its credentials.
+        CommandCase{{"SpotsProxychainsLines"},
+                    "- -o -",
+                    {},
+                    "socks5 1.2.3.6 8080 user secret\nhttp 5.6.7.8 80\n",
+                    0,
+                    "",
+                    "proxysort: the list holds lines written in another "
+                    "format, such as 'socks5 1.2.3.6 8080'; -l reads them\n",
+                    {}},
+        CommandCase{{"SpotsAJsonObject"},
+                    "- -o -",
+                    {},
+                    "{\"address\":\"1.2.3.4\",\"port\":8080,\"user\":\"u\","
+                    "\"password\":\"secret\"}\n",
+                    0,
+                    "",
+                    "proxysort: the list holds lines written in another "
+                    "format, such as '{\"address\":\"1.2.3.4\",\"port\":8080,"
+                    "...'; -l reads them\n",
+                    {}},
+        // Its rows are csv even where an address in another shape sits in
+        // one: only the header is named.
+        CommandCase{{"SpotsACsvHeader"},
+                    "- -o -",
+                    {},
+                    "address,port\n1.2.3.4,8080\nx,http://5.6.7.8:80\n",
+                    0,
+                    "",
+                    "proxysort: the list holds lines written in another "
+                    "format, such as 'address,port'; -l reads them\n",
+                    {}},
+        // A kind word before an entry, or words apart, are no such line.
+        CommandCase{{"KindWordsAloneAreNoList"},
+                    "- -o -",
+                    {},
+                    "http 1.2.3.4:8080 socks5 x 1.2.3.6 8080 socks4 5.6.7.8 "
+                    "x 80",
+                    0,
+                    "1.2.3.4:8080\r\n",
+                    "",
                     {}}),
     RowName());
 

@@ -330,6 +330,12 @@ std::string quotable(const std::string& entry) {
 
 // Without -l: the lines -l would add, and those it would leave out.
 std::string lenientHint(const ListCounts& counts) {
+  // Such a list -l reads as a whole, in ways the counts do not follow.
+  if (!counts.lenientOtherFormat.empty()) {
+    return "proxysort: the list holds lines written in another format, "
+           "such as " +
+           quotable(counts.lenientOtherFormat) + "; -l reads them\n";
+  }
   if (counts.lenientAdded == 0) return "";
   const bool one = counts.lenientAdded == 1;
   std::string text = "proxysort: " + std::to_string(counts.lenientAdded) +

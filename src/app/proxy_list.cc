@@ -235,6 +235,7 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
   counts->lenientAdded = tally.added();
   counts->lenientDropped = tally.dropped();
   counts->lenientExample = tally.example(table);
+  counts->lenientOtherFormat = tally.otherFormat();
   return true;
 }
 

@@ -45,6 +45,11 @@ void LenientTally::keep(Lines& lines, const Line& line) {
 }
 
 void LenientTally::leftOut(int slot, const char* text) {
+  spotter_.tell(slot, text);
+  readLeniently(slot, text);
+}
+
+void LenientTally::readLeniently(int slot, const char* text) {
   LenientMatch match;
   if (!findLenient(text, &match)) return;
   const int group = ports_.groupOf(match.port);
@@ -56,7 +61,7 @@ void LenientTally::leftOut(int slot, const char* text) {
 void LenientTally::writtenOtherwise(int slot, const char* text,
                                     const AddressRecord& record, int group) {
   keep(usual_, {record, group, slot, text[0]});
-  leftOut(slot, text);
+  readLeniently(slot, text);
 }
 
 void LenientTally::finishEntries() {

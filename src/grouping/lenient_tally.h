@@ -8,6 +8,7 @@
 
 #include "grouping/port_table.h"
 #include "grouping/record_table.h"
+#include "intake/entry_note.h"
 #include "intake/entry_table.h"
 #include "intake/screen.h"
 
@@ -49,6 +50,10 @@ class LenientTally : public LeftOutEntries {
   // The first entry, in list order, of those counted as added, as it was
   // written; empty when none.
   std::string example(const EntryTable& table) const;
+  // The first line of a list written in another format among the entries
+  // left out (WrittenListSpotter), which the lenient rule reads in ways
+  // these counts do not follow; empty when there is none.
+  const std::string& otherFormat() const { return spotter_.example(); }
 
  private:
   struct Line {
@@ -65,6 +70,8 @@ class LenientTally : public LeftOutEntries {
   static std::span<const Line> same(std::span<const Line> lines,
                                     const AddressRecord& record);
 
+  // Keeps the line the lenient rule reads in `text`, if any.
+  void readLeniently(int slot, const char* text);
   void keep(Lines& lines, const Line& line);
   void noteExample(const Line& line);
 
@@ -75,6 +82,7 @@ class LenientTally : public LeftOutEntries {
   int added_ = 0;
   int dropped_ = 0;
   const Line* example_ = nullptr;
+  WrittenListSpotter spotter_;
 };
 
 }  // namespace proxysort

@@ -1,5 +1,6 @@
 #include "intake/entry_note.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -357,6 +358,30 @@ std::string withoutPassword(std::string_view entry) {
   }
   if (tail.empty()) return shown;
   return shown.substr(0, shown.size() - (text.size() - port)) + tail;
+}
+
+void WrittenListSpotter::tell(int slot, const char* text) {
+  if (!example_.empty()) return;
+  if (std::strncmp(text, "address,port", 12) == 0) {
+    example_ = text;
+  } else if ((text[0] == '{' || text[0] == '"') &&
+             std::strstr(text, "\"address\":\"") != nullptr) {
+    // Up to the members that may hold credentials.
+    const std::string_view object(text);
+    const std::size_t user =
+        std::min(object.find("\"user\""), object.find("\"password\""));
+    example_ = user == std::string_view::npos
+                   ? std::string(object)
+                   : std::string(object.substr(0, user)) + "...";
+  } else if (isKindWord(text)) {
+    kindSlot_ = slot;
+    words_ = text;
+  } else if (slot == kindSlot_ + 1 && isBareAddress(text)) {
+    words_.append(" ").append(text);
+  } else if (slot == kindSlot_ + 2 && words_.find(' ') != std::string::npos &&
+             isPortWord(text)) {
+    example_ = words_ + " " + text;
+  }
 }
 
 void readWrittenLists(EntryTable& table, int lastSlot) {

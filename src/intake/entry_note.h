@@ -43,6 +43,26 @@ std::string withoutPassword(std::string_view entry);
 // changed.
 void readWrittenLists(EntryTable& table, int lastSlot);
 
+// Told entries in list order, spots the first line of a list written in
+// another format that readWrittenLists would read: a csv header, a json
+// object with an "address" member, or a proxychains line's kind, address
+// and port words in three slots in a row. Where it spots none, that
+// function changes no entry of those told. Any bytes are safe.
+class WrittenListSpotter {
+ public:
+  // The entry of slot `slot`, its zero-terminated `text`; slots must come
+  // in increasing order.
+  void tell(int slot, const char* text);
+  // The line spotted, as a message may show it (no credentials); empty
+  // when none.
+  const std::string& example() const { return example_; }
+
+ private:
+  int kindSlot_ = -3;  // the slot of the last kind word
+  std::string words_;  // that kind word, and the address after it
+  std::string example_;
+};
+
 }  // namespace proxysort
 
 #endif  // PROXYSORT_INTAKE_ENTRY_NOTE_H_
