@@ -41,17 +41,39 @@ std::span<AddressRecord> orderedGroup(RecordTable& records,
   return group;
 }
 
-// With a country database, counts `group`'s lines by country. The stage
-// placed each address already, so the database does not fail here.
-void countCountries(std::span<const AddressRecord> group,
-                    const CountryPlacer* placer, ListCounts* counts) {
-  if (placer == nullptr) return;
+// With a country database, each line's country as a code (kNoCountry:
+// none), counted by country. The stage placed each address already, so the
+// database does not fail here.
+std::vector<CountryCode> placeGroup(std::span<const AddressRecord> group,
+                                    const CountryPlacer* placer,
+                                    ListCounts* counts) {
+  std::vector<CountryCode> codes;
+  if (placer == nullptr) return codes;
+  codes.reserve(group.size());
   for (const AddressRecord& r : group) {
     std::uint32_t address = 0;
     CountryCode code = kNoCountry;
     if (addressOfRecord(r, &address)) placer->place(address, &code);
     ++counts->byCountry[code];
+    codes.push_back(code);
   }
+  return codes;
+}
+
+// The country column of a group: each code's text, empty for none.
+// `texts` holds the letters the column points into.
+std::vector<std::string_view> countryColumn(
+    const std::vector<CountryCode>& codes, std::vector<char>* texts) {
+  texts->resize(codes.size() * 2);
+  std::vector<std::string_view> column;
+  column.reserve(codes.size());
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    char* text = texts->data() + 2 * i;
+    text[0] = static_cast<char>(codes[i] >> 8);
+    text[1] = static_cast<char>(codes[i] & 0xff);
+    column.emplace_back(text, codes[i] == kNoCountry ? 0 : 2);
+  }
+  return column;
 }
 
 // The group on every port, ordered, each line once where asked.
@@ -95,7 +117,10 @@ bool writeWhole(std::span<std::span<AddressRecord>> groups,
     if (!counts->checkComplete) return false;
   }
   const bool byKind = trying && rules.kindPerLine;
+  const CountryPlacer* const placer = rules.addresses.placer;
   std::vector<GroupLines> lines(groups.size());
+  std::vector<std::vector<char>> countryTexts(groups.size());
+  std::vector<std::vector<std::string_view>> countries(groups.size());
   for (std::size_t g = 0; g < groups.size(); ++g) {
     if (trying) {
       groups[g] = groups[g].first(kept.ms[g].size());
@@ -116,13 +141,20 @@ bool writeWhole(std::span<std::span<AddressRecord>> groups,
     lines[g].records = groups[g];
     lines[g].port = ports[g];
     counts->written[g] = static_cast<int>(groups[g].size());
-    countCountries(groups[g], rules.addresses.placer, counts);
+    if (placer != nullptr) {
+      countries[g] = countryColumn(placeGroup(groups[g], placer, counts),
+                                   &countryTexts[g]);
+      lines[g].country = countries[g];
+    }
   }
   ListLayout layout;
   layout.format = rules.format;
   layout.lineEnd = rules.lineEnd;
   layout.scheme = rules.scheme;
   if (byKind) layout.fields = layout.fields.with(LineField::kKind);
+  if (placer != nullptr) {
+    layout.fields = layout.fields.with(LineField::kCountry);
+  }
   if (trying) layout.fields = layout.fields.with(LineField::kMs);
   if (noted.anyKind()) layout.fields = layout.fields.with(LineField::kKind);
   if (noted.anyCredentials()) {
@@ -198,10 +230,12 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
   // written only once every group is: trying tries all their proxies at
   // once, a json array's last line is known only then, and a list written
   // in place claims room for all of it before its first byte.
-  // So is a list with a group whose lines have their own ports.
+  // So is a list with a group whose lines have their own ports, and one
+  // whose lines say their country.
   const bool whole = rules.checker != nullptr ||
                      endsWithItsLastLine(rules.format) || out.wantsSize() ||
-                     everyPort || noted.any();
+                     everyPort || noted.any() ||
+                     rules.addresses.placer != nullptr;
   const LineShape shape =
       lineShapeOf(rules.format, rules.scheme, rules.lineEnd);
   if (!whole && !writeHeader(out, rules)) return false;
@@ -225,7 +259,6 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
       continue;
     }
     counts->written[g] = static_cast<int>(group.size());
-    countCountries(group, rules.addresses.placer, counts);
     if (!writeGroup(out, group, port, shape)) return false;
   }
   if (whole && !writeWhole(groups, groupPorts, recordPorts, everyPortGroup,

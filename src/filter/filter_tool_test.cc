@@ -99,6 +99,75 @@ INSTANTIATE_TEST_SUITE_P(
                     "2 excluded, 2 left out by country\n"}),
     RowName());
 
+// The country a database places each line in, as each format says it.
+struct ColumnCase : NamedRow {
+  const char* arguments;
+  const char* list;  // expected
+  const char* entries = "1.2.3.4:80 89.160.20.112:8080 socks5://81.2.69.160:80";
+};
+
+class CountryColumnToolTest : public ToolTest,
+                              public ::testing::WithParamInterface<ColumnCase> {
+};
+
+TEST_P(CountryColumnToolTest, SaysEachLinesCountry) {
+  ASSERT_TRUE(fs::exists(kData / "test-data"))
+      << "run scripts/install-deps --tests";
+  const ColumnCase& row = GetParam();
+  writeFile(in(), std::string(row.entries) + "\n");
+  ASSERT_EQ(run(std::string("-l --geoip=") +
+                testDatabase("test-data/GeoIP2-Country-Test.mmdb") + " " +
+                row.arguments),
+            0)
+      << stderr_;
+  EXPECT_EQ(readFile(out()), crlf(row.list));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CountryColumnToolTest,
+    ::testing::Values(
+        ColumnCase{{"Csv"},
+                   "-f csv",
+                   "address,port,kind,country\n89.160.20.112,8080,,SE\n"
+                   "81.2.69.160,80,socks5,GB\n1.2.3.4,80,,\n"},
+        ColumnCase{{"Json"},
+                   "-f json",
+                   "[\n{\"address\":\"89.160.20.112\",\"port\":8080,"
+                   "\"kind\":\"\",\"country\":\"SE\"},\n"
+                   "{\"address\":\"81.2.69.160\",\"port\":80,"
+                   "\"kind\":\"socks5\",\"country\":\"GB\"},\n"
+                   "{\"address\":\"1.2.3.4\",\"port\":80,"
+                   "\"kind\":\"\",\"country\":null}\n]\n"},
+        ColumnCase{{"JsonLines"},
+                   "-f jsonl --country=SE",
+                   "{\"address\":\"89.160.20.112\",\"port\":8080,"
+                   "\"kind\":\"\",\"country\":\"SE\"}\n"},
+        // Lines written group by group as their groups are ordered.
+        ColumnCase{{"CsvOfPlainEntries"},
+                   "-f csv",
+                   "address,port,country\n89.160.20.112,8080,SE\n"
+                   "1.2.3.4,80,\n",
+                   "1.2.3.4:80 89.160.20.112:8080"},
+        // The other formats have no place for it.
+        ColumnCase{{"Url"},
+                   "-f url",
+                   "http://89.160.20.112:8080\nsocks5://81.2.69.160:80\n"
+                   "http://1.2.3.4:80\n"},
+        ColumnCase{
+            {"Plain"}, "--exclude-country=se", "81.2.69.160:80\n1.2.3.4:80\n"}),
+    RowName());
+
+// Read back by -l, a list with the country column is the same proxies.
+TEST_F(ToolTest, CountryColumnReadsBack) {
+  writeFile(in(),
+            "address,port,kind,country\r\n89.160.20.112,8080,,SE\r\n"
+            "81.2.69.160,80,socks5,GB\r\n1.2.3.4,80,,\r\n");
+  ASSERT_EQ(run("-l -f url"), 0) << stderr_;
+  EXPECT_EQ(readFile(out()),
+            crlf("http://89.160.20.112:8080\nsocks5://81.2.69.160:80\n"
+                 "http://1.2.3.4:80\n"));
+}
+
 struct BadCase : NamedRow {
   const char* arguments;
   int status;

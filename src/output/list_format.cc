@@ -147,6 +147,10 @@ void appendFields(const ListLayout& layout, const LineRecord& line,
     if (json) text->append("\"").append(column.name).append("\":");
     if (column.field == LineField::kMs) {
       appendNumber(line.ms, text);
+    } else if (json && column.field == LineField::kCountry &&
+               line.country.empty()) {
+      // A country no database placed is none, not one with an empty name.
+      text->append("null");
     } else if (json) {
       appendJsonText(textOf(line, column.field), text);
     } else {

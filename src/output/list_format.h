@@ -90,6 +90,7 @@ struct ListLayout {
 // them: a url as "kind://user:pass@address:port", a proxychains line after
 // its port, " user pass". A line whose kind is empty has the layout's
 // scheme in url and proxychains lines, and an empty kind in csv and json.
+// An empty country is an empty csv field, and null in json.
 void appendLine(const ListLayout& layout, const LineRecord& line, bool last,
                 std::string* text);
 
