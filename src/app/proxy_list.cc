@@ -115,6 +115,10 @@ bool writeWhole(std::span<std::span<AddressRecord>> groups,
         keepAnswering(groups, ports, *rules.checker, rules.tryPrivate, &kept,
                       &counts->checked, recordPorts, ways);
     if (!counts->checkComplete) return false;
+    // What the address stage left out untried is told with what was tried.
+    counts->checked.fieldAbove255 = counts->leftOut.fieldAbove255;
+    counts->checked.notPublic = counts->leftOut.notPublic;
+    counts->checked.nowhere = counts->leftOut.nowhere;
   }
   const bool byKind = trying && rules.kindPerLine;
   const CountryPlacer* const placer = rules.addresses.placer;
@@ -165,6 +169,34 @@ bool writeWhole(std::span<std::span<AddressRecord>> groups,
   return writeList(out, lines, layout);
 }
 
+// The address stage's rules: the list's, and where proxies are tried,
+// what trying cannot reach.
+AddressRules stageRules(const ListRules& rules) {
+  AddressRules stage = rules.addresses;
+  stage.tried = rules.checker != nullptr;
+  stage.tryPrivate = rules.tryPrivate;
+  return stage;
+}
+
+// Leaves out of every group, the noted entries' too, the records `stage`
+// does not keep. False when the country database fails.
+bool screenByAddress(const AddressRules& stage, RecordTable& records,
+                     PortedRecords* everyPort, NotedEntries& noted,
+                     ListCounts* counts) {
+  if (!stage.any() && !stage.tried) return true;
+  counts->placeComplete =
+      screenAddresses(records, stage, &counts->leftOut) &&
+      screenPortedAddresses(&everyPort->records, &everyPort->ports, stage,
+                            &counts->leftOut);
+  // The entries that name a kind or credentials are screened alike.
+  bool failed = false;
+  noted.keepOnly([&](const AddressRecord& record) {
+    return keepsAddress(record, stage, &counts->leftOut, &failed);
+  });
+  counts->placeComplete = counts->placeComplete && !failed;
+  return counts->placeComplete;
+}
+
 }  // namespace
 
 bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
@@ -194,19 +226,9 @@ bool writeProxyList(EntryTable& table, int lastSlot, const PortTable& ports,
   // The address stage: what it leaves out is never ordered nor tried.
   counts->leftOut = {};
   counts->byCountry.clear();
-  if (rules.addresses.any()) {
-    counts->placeComplete =
-        screenAddresses(records, rules.addresses, &counts->leftOut) &&
-        screenPortedAddresses(&everyPortRecords.records,
-                              &everyPortRecords.ports, rules.addresses,
-                              &counts->leftOut);
-    // The entries that name a kind or credentials are screened alike.
-    bool failed = false;
-    noted.keepOnly([&](const AddressRecord& record) {
-      return keepsAddress(record, rules.addresses, &counts->leftOut, &failed);
-    });
-    counts->placeComplete = counts->placeComplete && !failed;
-    if (!counts->placeComplete) return false;
+  if (!screenByAddress(stageRules(rules), records, &everyPortRecords, noted,
+                       counts)) {
+    return false;
   }
   counts->otherPort = collected.otherPort + notedOtherPort;
   counts->unreadable = collected.unreadable;

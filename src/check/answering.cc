@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "check/address_scope.h"
+#include "filter/address_scope.h"
 
 namespace proxysort {
 
@@ -18,6 +18,9 @@ std::uint32_t addressOf(const AddressRecord& r) {
   return field(r.a) << 24 | field(r.b) << 16 | field(r.c) << 8 | field(r.d);
 }
 
+// The list's address stage leaves these out before the groups are
+// ordered; asked again here, so that no caller can have a proxy at a
+// private address tried by leaving the stage out.
 Untried untriedBecause(const AddressRecord& r, bool tryPrivate) {
   for (const std::int32_t field : {r.a, r.b, r.c, r.d}) {
     if (field < 0 || field > 255) return Untried::kFieldAbove255;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/proxy_checker.h"
-#include "check/address_scope.h"
+#include "filter/address_scope.h"
 
 namespace proxysort {
 

@@ -2,11 +2,21 @@
 
 #include <algorithm>
 
+#include "filter/address_scope.h"
+
 namespace proxysort {
 
 namespace {
 
-enum class Verdict { kKept, kExcluded, kOtherCountry, kFailed };
+enum class Verdict {
+  kKept,
+  kExcluded,
+  kFieldAbove255,
+  kPrivate,
+  kNowhere,
+  kOtherCountry,
+  kFailed
+};
 
 bool listed(const std::vector<CountryCode>& codes, CountryCode code) {
   return std::binary_search(codes.begin(), codes.end(), code);
@@ -17,6 +27,18 @@ Verdict judge(const AddressRecord& record, const AddressRules& rules) {
   const bool real = addressOfRecord(record, &address);
   if (real && rules.excluded != nullptr && rules.excluded->markOf(address)) {
     return Verdict::kExcluded;
+  }
+  if (rules.tried) {
+    if (!real) return Verdict::kFieldAbove255;
+    switch (scopeOf(address)) {
+      case AddressScope::kPublic:
+        break;
+      case AddressScope::kPrivate:
+        if (!rules.tryPrivate) return Verdict::kPrivate;
+        break;
+      case AddressScope::kNowhere:
+        return Verdict::kNowhere;
+    }
   }
   if (rules.countries.empty() && rules.notCountries.empty()) {
     return Verdict::kKept;
@@ -52,6 +74,15 @@ bool keepsAddress(const AddressRecord& record, const AddressRules& rules,
       return true;
     case Verdict::kExcluded:
       ++counts->excluded;
+      return false;
+    case Verdict::kFieldAbove255:
+      ++counts->fieldAbove255;
+      return false;
+    case Verdict::kPrivate:
+      ++counts->notPublic;
+      return false;
+    case Verdict::kNowhere:
+      ++counts->nowhere;
       return false;
     case Verdict::kOtherCountry:
       ++counts->otherCountry;

@@ -15,16 +15,26 @@ struct AddressRules {
   const CountryPlacer* placer = nullptr;  // needed for the country lists
   std::vector<CountryCode> countries;     // sorted; when any: only these
   std::vector<CountryCode> notCountries;  // sorted; these go
+  // Where proxies are to be tried: the addresses no proxy can be at, those
+  // with a field above 255 and, unless `tryPrivate`, the private ones
+  // (scopeOf) go too.
+  bool tried = false;
+  bool tryPrivate = false;
+  // Whether the rules leave out anything but what trying cannot reach.
   bool any() const {
     return excluded != nullptr || !countries.empty() || !notCountries.empty();
   }
 };
 
-// What the stage left out, each record counted once, -x first.
+// What the stage left out, each record counted once: -x first, then what
+// trying cannot reach, then the countries.
 struct AddressCounts {
-  int excluded = 0;      // in a range of `excluded`
-  int otherCountry = 0;  // placed outside `countries`, or in `notCountries`,
-                         // or, with `countries`, placed nowhere
+  int excluded = 0;       // in a range of `excluded`
+  int fieldAbove255 = 0;  // with `tried`: no address
+  int notPublic = 0;      // with `tried`: a private address
+  int nowhere = 0;        // with `tried`: no proxy can be there
+  int otherCountry = 0;   // placed outside `countries`, or in `notCountries`,
+                          // or, with `countries`, placed nowhere
 };
 
 // Leaves in `records` (groups kept beside) only the records that `rules`

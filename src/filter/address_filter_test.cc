@@ -104,5 +104,80 @@ INSTANTIATE_TEST_SUITE_P(
             {"PlacerFails"}, {{9, 0, 0, 1}}, "", {GB}, {}, {}, 0, 0, false}),
     RowName());
 
+// Where proxies are tried, the stage also leaves out what trying cannot
+// reach, each counted by why, after -x and before the countries.
+struct TriedCase : NamedRow {
+  bool tried;
+  bool tryPrivate;
+  bool excludeTen;  // -x 10.0.0.0/8
+  std::vector<AddressRecord> kept;
+  AddressCounts counts;
+};
+
+const AddressRecord kPublic{1, 0, 0, 1};
+const AddressRecord kTen{10, 0, 0, 1};
+const AddressRecord kLoopback{127, 0, 0, 1};
+const AddressRecord kThisNetwork{0, 0, 0, 1};
+const AddressRecord kMulticast{224, 0, 0, 1};
+
+class TriedAddressTest : public ::testing::TestWithParam<TriedCase> {};
+
+TEST_P(TriedAddressTest, LeavesOutWhatTryingCannotReach) {
+  const TriedCase& row = GetParam();
+  OwnedRecordTable records;
+  const std::vector<AddressRecord> all = {kPublic,      kTen,       kLoopback,
+                                          kThisNetwork, kMulticast, kAbove255};
+  records.reserve(static_cast<int>(all.size()));
+  for (const AddressRecord& r : all) records.add(r, 0);
+  RangeTable ten;
+  ten.addPrefix(10u << 24, 8, 1);
+  ten.seal();
+  const PretendPlacer placer;
+  AddressRules rules;
+  if (row.excludeTen) rules.excluded = &ten;
+  rules.placer = &placer;
+  rules.notCountries = {SE};  // looked up last; places none of these
+  rules.tried = row.tried;
+  rules.tryPrivate = row.tryPrivate;
+  AddressCounts counts;
+  ASSERT_TRUE(screenAddresses(records, rules, &counts));
+  const auto kept = records.records();
+  EXPECT_EQ(std::vector<AddressRecord>(kept.begin(), kept.end()), row.kept);
+  EXPECT_EQ(counts.excluded, row.counts.excluded);
+  EXPECT_EQ(counts.fieldAbove255, row.counts.fieldAbove255);
+  EXPECT_EQ(counts.notPublic, row.counts.notPublic);
+  EXPECT_EQ(counts.nowhere, row.counts.nowhere);
+  EXPECT_EQ(counts.otherCountry, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TriedAddressTest,
+                         ::testing::Values(TriedCase{{"NotTriedKeepsThemAll"},
+                                                     false,
+                                                     false,
+                                                     false,
+                                                     {kPublic, kTen, kLoopback,
+                                                      kThisNetwork, kMulticast,
+                                                      kAbove255},
+                                                     {}},
+                                           TriedCase{{"TriedKeepsThePublicOne"},
+                                                     true,
+                                                     false,
+                                                     false,
+                                                     {kPublic},
+                                                     {0, 1, 2, 2, 0}},
+                                           TriedCase{{"PrivateTriedWhenAsked"},
+                                                     true,
+                                                     true,
+                                                     false,
+                                                     {kPublic, kTen, kLoopback},
+                                                     {0, 1, 0, 2, 0}},
+                                           TriedCase{{"ExcludedCountsFirst"},
+                                                     true,
+                                                     false,
+                                                     true,
+                                                     {kPublic},
+                                                     {1, 1, 1, 2, 0}}),
+                         RowName());
+
 }  // namespace
 }  // namespace proxysort

@@ -1,4 +1,4 @@
-#include "check/address_scope.h"
+#include "filter/address_scope.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "check/address_scope.h"
+#include "filter/address_scope.h"
 
 #include "filter/range_table.h"
 

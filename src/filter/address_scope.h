@@ -1,5 +1,5 @@
-#ifndef PROXYSORT_CHECK_ADDRESS_SCOPE_H_
-#define PROXYSORT_CHECK_ADDRESS_SCOPE_H_
+#ifndef PROXYSORT_FILTER_ADDRESS_SCOPE_H_
+#define PROXYSORT_FILTER_ADDRESS_SCOPE_H_
 
 #include <cstdint>
 
@@ -21,4 +21,4 @@ AddressScope scopeOf(std::uint32_t address);
 
 }  // namespace proxysort
 
-#endif  // PROXYSORT_CHECK_ADDRESS_SCOPE_H_
+#endif  // PROXYSORT_FILTER_ADDRESS_SCOPE_H_
