@@ -57,13 +57,42 @@ bool mayBegin(const char* text, const char* at) {
   return isDigit(*at) && (at == text || !isAddressChar(at[-1]));
 }
 
-}  // namespace
-
-bool findLenient(const char* text, LenientMatch* match) {
-  for (const char* at = text; *at != '\0'; ++at) {
+// The first match from `from` on.
+bool findFrom(const char* text, const char* from, LenientMatch* match) {
+  for (const char* at = from; *at != '\0'; ++at) {
     if (mayBegin(text, at) && readMatch(at, match)) return true;
   }
   return false;
+}
+
+bool isSchemeChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c) ||
+         c == '+' || c == '-' || c == '.';
+}
+
+// In an entry that starts as a URL ("scheme://"), its last "@"; null in any
+// other entry.
+const char* lastAtOfUrl(const char* text) {
+  const char first = *text;
+  if (!(first >= 'a' && first <= 'z') && !(first >= 'A' && first <= 'Z')) {
+    return nullptr;
+  }
+  const char* at = text;
+  while (isSchemeChar(*at)) ++at;
+  if (std::strncmp(at, "://", 3) != 0) return nullptr;
+  return std::strrchr(at, '@');
+}
+
+}  // namespace
+
+bool findLenient(const char* text, LenientMatch* match) {
+  // A URL's address follows its credentials' "@", and credentials may hold
+  // what reads as an address too: "http://u1.2.3.4:80:pw@5.6.7.8:3128".
+  if (const char* at = lastAtOfUrl(text);
+      at != nullptr && findFrom(text, at + 1, match)) {
+    return true;
+  }
+  return findFrom(text, text, match);
 }
 
 bool lenientMayFindAfter(const char* end) {

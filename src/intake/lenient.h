@@ -10,7 +10,9 @@ namespace proxysort {
 // front, more fields after the port): the first IPv4 address in an entry
 // (four fields of one to three digits, each at most 255, joined by dots, not
 // preceded by a digit or a dot) followed by ":" and a port (one to five
-// digits, at most kMaxPort, not followed by a digit).
+// digits, at most kMaxPort, not followed by a digit). In an entry that
+// starts as a URL ("scheme://"), the first after its last "@" comes first,
+// where there is one: the address after the credentials.
 struct LenientMatch {
   const char* begin;  // the address's first digit
   const char* port;   // the port's first digit

@@ -99,6 +99,21 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string(900, 'n') + "@1.2.3.4:3128",
                     "1.2.3.4:3128"},
         LenientCase{{"FirstOfTwo"}, "1.2.3.4:80,5.6.7.8:3128", "1.2.3.4:80"},
+        // In a URL, the address after the credentials, whatever they hold.
+        LenientCase{{"UrlCredentialsHoldingAnAddress"},
+                    "http://u1.2.3.4:80:pw@5.6.7.8:3128",
+                    "5.6.7.8:3128"},
+        LenientCase{{"UrlAfterTheLastAt"},
+                    "socks5://u:p@1.2.3.4:80@5.6.7.8:3128",
+                    "5.6.7.8:3128"},
+        // Where nothing after the last "@" reads, the first match anywhere.
+        LenientCase{{"UrlAnnotatedAfter"},
+                    "http://1.2.3.4:8080@US-5.6.7",
+                    "1.2.3.4:8080"},
+        // Not a URL: the first match, credentials or not.
+        LenientCase{{"NoSchemeFirstMatch"},
+                    "u1.2.3.4:80:pw@5.6.7.8:3128",
+                    "1.2.3.4:80"},
         LenientCase{
             {"SecondWhenFirstHasNoPort"}, "1.2.3.4:x/5.6.7.8:80", "5.6.7.8:80"},
         LenientCase{{"AfterALetter"}, "a1.2.3.4:80", "1.2.3.4:80"},
