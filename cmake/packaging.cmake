@@ -50,6 +50,22 @@ if(WIN32)
   write_windows_text(${CMAKE_BINARY_DIR}/LICENSE.txt "${license}")
   install(FILES ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/LICENSE.txt
           DESTINATION .)
+  # libmaxminddb, linked in, is Apache-2.0: its NOTICE and license go along,
+  # from where scripts/install-deps --windows put them.
+  if(PROXYSORT_GEOIP)
+    set(notices ${MAXMINDDB_HEADERS}/../share/doc/libmaxminddb)
+    if(EXISTS ${notices}/NOTICE AND EXISTS ${notices}/LICENSE)
+      file(READ ${notices}/NOTICE notice)
+      file(READ ${notices}/LICENSE apache)
+      set(text "libmaxminddb, linked into proxysort.exe and proxysortw.exe")
+      write_windows_text(${CMAKE_BINARY_DIR}/LICENSE-libmaxminddb.txt
+                         "${text}\n\n${notice}\n${apache}")
+      install(FILES ${CMAKE_BINARY_DIR}/LICENSE-libmaxminddb.txt DESTINATION .)
+    else()
+      message(WARNING "libmaxminddb's NOTICE and LICENSE not in ${notices}: "
+                      "the zip lacks them")
+    endif()
+  endif()
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "proxysort-${PROJECT_VERSION}-win64")
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)

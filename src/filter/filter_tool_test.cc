@@ -56,7 +56,7 @@ TEST_P(CountryToolTest, KeepsTheCountries) {
             0)
       << stderr_;
   EXPECT_EQ(readFile(out()), crlf(row.list));
-  EXPECT_NE(stderr_.find(row.summary), std::string::npos) << stderr_;
+  EXPECT_NE(withoutCr(stderr_).find(row.summary), std::string::npos) << stderr_;
 }
 
 constexpr const char* kCountry = "test-data/GeoIP2-Country-Test.mmdb";
@@ -234,6 +234,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"MissingExcludeFile"}, "-x ../none.txt", 1, "../none.txt"}),
     RowName());
 
+// The reason is the system's own: Windows' text of its error code there, as
+// libmaxminddb leaves no errno behind on Windows.
+TEST_F(ToolTest, MissingDatabaseGivesTheSystemsReason) {
+  writeFile(in(), kList);
+  ASSERT_EQ(run("--geoip=none.mmdb"), 1);
+  const std::string line = messageLine(0);
+  const std::string head = "proxysort: none.mmdb: cannot be read (";
+  if (windowsTool()) {
+    // Windows' words, or Wine's, for ERROR_FILE_NOT_FOUND.
+    EXPECT_TRUE(line == head + "The system cannot find the file specified.)" ||
+                line == head + "File not found.)")
+        << line;
+  } else {
+    EXPECT_EQ(line, head + "No such file or directory)");
+  }
+}
+
 struct ExcludeCase : NamedRow {
   const char* arguments;
   const char* list;  // expected
@@ -253,7 +270,7 @@ TEST_P(ExcludeToolTest, LeavesTheRangesOut) {
   writeFile(base_ / "all.txt", "0.0.0.0/0\n");
   ASSERT_EQ(run(std::string("-v ") + row.arguments), 0) << stderr_;
   EXPECT_EQ(readFile(out()), crlf(row.list));
-  EXPECT_NE(stderr_.find(row.dropped), std::string::npos) << stderr_;
+  EXPECT_NE(withoutCr(stderr_).find(row.dropped), std::string::npos) << stderr_;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/system_error.h"
+
 #ifdef PROXYSORT_GEOIP
 #include <maxminddb.h>
 #endif
@@ -48,8 +50,7 @@ Status GeoDatabase::open(const std::string& path) {
   auto handle = std::make_unique<Handle>();
   const int opened = MMDB_open(path.c_str(), MMDB_MODE_MMAP, &handle->db);
   if (opened == MMDB_FILE_OPEN_ERROR || opened == MMDB_IO_ERROR) {
-    return Status::failure(
-        path, std::string("cannot be read (") + std::strerror(errno) + ")");
+    return Status::failure(path, "cannot be read (" + lastSystemError() + ")");
   }
   if (opened != MMDB_SUCCESS) {
     return Status::failure(path, std::string("is not a MaxMind DB file, or a "
