@@ -332,7 +332,20 @@ std::string_view kindOfScheme(std::string_view scheme) {
 bool readEntryNote(const char* text, const LenientMatch& match,
                    EntryNote* note) {
   Span password;
-  return readNote(text, match, note, &password);
+  EntryNote found;
+  if (!readNote(text, match, &found, &password)) return false;
+  // Credentials that hold what reads as an address and port would read
+  // back as an entry of their own from a list written with them: no
+  // credentials.
+  LenientMatch inside;
+  if (findLenient(found.user.c_str(), &inside) ||
+      findLenient(found.password.c_str(), &inside)) {
+    found.user.clear();
+    found.password.clear();
+    if (found.kind.empty()) return false;
+  }
+  *note = std::move(found);
+  return true;
 }
 
 std::string withoutPassword(std::string_view entry) {

@@ -25,7 +25,8 @@ std::string_view kindOfScheme(std::string_view scheme);
 
 // Reads the note of the zero-terminated `text`, whose lenient match is
 // `match`; false, `note` unchanged, when the entry names no kind and no
-// credentials. An unknown scheme names nothing.
+// credentials. An unknown scheme names nothing; credentials that hold an
+// "@", or what the lenient rule reads as an address and port, are none.
 bool readEntryNote(const char* text, const LenientMatch& match,
                    EntryNote* note);
 

@@ -77,7 +77,29 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  "socks4",
                  "ann",
-                 "pw"}),
+                 "pw"},
+        // Written back, such credentials would read as an entry of their
+        // own: none, the kind kept.
+        NoteCase{{"PasswordHoldingAnAddress"},
+                 "socks5://1.2.3.4:80:ann://9.9.9.9:8080",
+                 true,
+                 "socks5",
+                 "",
+                 ""},
+        // Each alone holds none: a url line reads them back after its
+        // last "@", a proxychains line as two words.
+        NoteCase{{"JoinedTheyHoldAnAddress"},
+                 "http://u1.2.3.4:80:pw@5.6.7.8:3128",
+                 true,
+                 "http",
+                 "u1.2.3.4",
+                 "80:pw"},
+        NoteCase{{"TailHoldingAnAddressNoKind"},
+                 "5.6.7.8:8080:user://9.9.9.9:8080",
+                 false,
+                 "",
+                 "",
+                 ""}),
     RowName());
 
 // The password never shows in a message.
