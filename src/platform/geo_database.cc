@@ -20,6 +20,8 @@ namespace proxysort {
 
 const bool kGeoDatabases = true;
 
+namespace {
+
 // The country of each data record met, by the record's offset. A Country
 // database shares one record among all the networks of a country (about
 // 250 records for 300,000 networks), and reading the code out of a record
@@ -32,6 +34,8 @@ struct KnownRecord {
   CountryCode code = kNoCountry;
 };
 constexpr std::size_t kKnownSlots = 1024;
+
+}  // namespace
 
 struct GeoDatabase::Handle {
   MMDB_s db;
