@@ -24,11 +24,14 @@ TARGETS = {
 }
 # The tool with options against its default run: at most this many times
 # its time, paired. Every run with options stays under OPTION_PEAK MiB.
+# The country rows run only where their database could be written.
 OPTIONS = ["default", "unique", "ten-files", "ports-1000", "lenient",
-           "url", "proxychains", "csv", "json"]
+           "url", "proxychains", "csv", "json", "exclude-10000", "country-3",
+           "not-country-3"]
 OPTION_TARGETS = {"unique": 1.02, "ten-files": 1.03, "ports-1000": 1.10,
                   "lenient": 1.05, "url": 1.05, "proxychains": 1.05,
-                  "csv": 1.05, "json": 1.05}
+                  "csv": 1.05, "json": 1.05, "exclude-10000": 1.05,
+                  "country-3": 1.15, "not-country-3": 1.15}
 OPTION_PEAK = 10
 # Large lists against the floor: at most this many times its time; the
 # time per entry of ten million at most LARGE_GROWTH times that of a
@@ -115,7 +118,7 @@ def option_table(work, workload):
     print(f"\n| {workload} with | median ms | vs default, paired | peak MiB |")
     print("|---|---:|---:|---:|")
     checks = []
-    for name in OPTIONS:
+    for name in (n for n in OPTIONS if n in times):
         ratio = paired(times, name, "default")
         peak = peaks[("options", name)] / 1024
         print(f"| {name} | {statistics.median(times[name]) * 1000:.1f} "

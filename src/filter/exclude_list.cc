@@ -6,12 +6,26 @@ namespace proxysort {
 
 namespace {
 
-constexpr std::string_view kBlanks = " \t\r\f\v";
+// The scans below are loops of their own: find_first_of and
+// find_first_not_of ask memchr about each byte of the text in turn, which
+// made reading a list of 10,000 ranges cost more than looking up a hundred
+// thousand addresses in it.
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// `line` up to its comment, if any.
+std::string_view beforeComment(std::string_view line) {
+  std::size_t end = 0;
+  while (end < line.size() && line[end] != '#' && line[end] != ';') ++end;
+  return line.substr(0, end);
 }
 
 // A decimal number of 1 or more digits, at most `most`; leading zeros
@@ -82,8 +96,7 @@ bool readExcludeList(std::string_view text, RangeTable* table,
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     ++number;
-    const std::string_view entry =
-        trimmed(line.substr(0, line.find_first_of("#;")));
+    const std::string_view entry = trimmed(beforeComment(line));
     if (entry.empty() || readEntry(entry, table)) continue;
     *err = std::to_string(number) + ": '" + quotable(trimmed(line)) +
            "' is not an address or a range";

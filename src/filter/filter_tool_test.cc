@@ -308,6 +308,34 @@ TEST_F(ToolTest, ExcludeLeavesOutEntriesThatNameTheirKind) {
   EXPECT_NE(stderr_.find(", 3 excluded"), std::string::npos) << stderr_;
 }
 
+// Each address placed twice in one database: the second time from the
+// records already read, which must give each its own country again.
+TEST(GeoDatabasePlace, EachAddressKeepsItsCountryTheSecondTime) {
+  ASSERT_TRUE(fs::exists(kData / "test-data"))
+      << "run scripts/install-deps --tests";
+  if (!kGeoDatabases) GTEST_SKIP() << "built without libmaxminddb";
+  struct Row {
+    const char* name;
+    std::uint32_t address;
+    const char* country;  // "" for none
+  };
+  const std::vector<Row> rows = {{"GB", 0x027da0d8, "GB"},  // 2.125.160.216
+                                 {"SE", 0x59a01470, "SE"},  // 89.160.20.112
+                                 {"US", 0xd8a05338, "US"},  // 216.160.83.56
+                                 {"GBAgain", 0x510245a0, "GB"},  // 81.2.69.160
+                                 {"Nowhere", 0x01020304, ""}};   // 1.2.3.4
+  GeoDatabase db;
+  ASSERT_TRUE(db.open((kData / kCountry).string()).ok());
+  for (const char* pass : {"first", "second"}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + ", " + pass + " time");
+      CountryCode code = 1;
+      ASSERT_TRUE(db.place(row.address, &code));
+      EXPECT_EQ(code == kNoCountry ? "" : countryText(code), row.country);
+    }
+  }
+}
+
 // Where a country list looks without --geoip: the names in order, each in
 // every folder before the next name.
 TEST(GeoDatabaseLookup, TakesTheFirstNameInAnyFolder) {

@@ -39,11 +39,31 @@ void RangeTable::seal() {
     ranges_[kept++] = r;
   }
   ranges_.resize(kept);
+  sliceStart_.assign((std::size_t{1} << kSliceBits) + 1, 0);
+  std::size_t r = 0;
+  for (std::size_t s = 0; s + 1 < sliceStart_.size(); ++s) {
+    while (r < ranges_.size() && ranges_[r].first >> (32 - kSliceBits) < s) {
+      ++r;
+    }
+    sliceStart_[s] = static_cast<std::uint32_t>(r);
+  }
+  sliceStart_.back() = static_cast<std::uint32_t>(ranges_.size());
 }
 
 std::uint8_t RangeTable::markOf(std::uint32_t address) const {
+  if (sliceStart_.empty()) return 0;
+  // The range that may hold `address` is the last that starts at or before
+  // it. Every range before the address's slice starts before it, every
+  // range after the slice after it: the search by halves needs only the
+  // ranges that start within the slice. A block list of 10,000 ranges has
+  // two or three in each of the 4,096 slices, where the whole table takes
+  // 14 halvings; the range found may still be one that starts before the
+  // slice and spans into it (a /8 spans sixteen).
+  const std::uint32_t slice = address >> (32 - kSliceBits);
+  const auto from = ranges_.begin() + sliceStart_[slice];
+  const auto to = ranges_.begin() + sliceStart_[slice + 1];
   auto after = std::upper_bound(
-      ranges_.begin(), ranges_.end(), address,
+      from, to, address,
       [](std::uint32_t a, const Range& r) { return a < r.first; });
   if (after == ranges_.begin()) return 0;
   const Range& r = *--after;

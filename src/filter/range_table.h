@@ -7,8 +7,9 @@
 namespace proxysort {
 
 // IPv4 ranges, each with a mark, looked up by address: sorted and merged
-// once filled, then searched by halves. The special-purpose addresses and
-// the ranges -x leaves out are both such a table.
+// once filled, then searched by halves within the slice of the address
+// space that holds the address. The special-purpose addresses and the
+// ranges -x leaves out are both such a table.
 class RangeTable {
  public:
   // Adds the addresses first to last (both in; swapped when first > last)
@@ -22,7 +23,8 @@ class RangeTable {
   // Call after the last add and before markOf.
   void seal();
 
-  // The mark of the range that holds `address`, or 0 where none does.
+  // The mark of the range that holds `address`, or 0 where none does (and
+  // for every address before seal).
   std::uint8_t markOf(std::uint32_t address) const;
   // How many ranges the table holds (after seal: merged).
   std::size_t size() const { return ranges_.size(); }
@@ -34,6 +36,11 @@ class RangeTable {
     std::uint8_t mark;
   };
   std::vector<Range> ranges_;
+  // sliceStart_[s]: the first range that starts in slice s or after it, a
+  // slice being the addresses whose top kSliceBits bits are s; one more
+  // entry for the end. Empty until seal.
+  static constexpr int kSliceBits = 12;
+  std::vector<std::uint32_t> sliceStart_;
 };
 
 }  // namespace proxysort

@@ -45,6 +45,14 @@ const std::vector<Prefix> kMixed = {{ip(10, 0, 1, 0), 24, 1},
                                     {ip(10, 0, 2, 0), 24, 2},
                                     {ip(200, 1, 1, 1), 32, 1}};
 
+// A /8 that spans sixteen slices of the look-up (the top 12 bits), two
+// ranges in one slice, and ranges that end and start at a slice's edge.
+const std::vector<Prefix> kSlices = {{ip(20, 0, 0, 0), 8, 1},
+                                     {ip(40, 0, 0, 0), 24, 1},
+                                     {ip(40, 0, 2, 0), 24, 1},
+                                     {ip(50, 0, 0, 0), 12, 1},
+                                     {ip(50, 32, 0, 0), 12, 2}};
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, RangeTableTest,
     ::testing::Values(
@@ -69,7 +77,15 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{{"OtherMarkFirst"}, kMixed, ip(10, 0, 2, 0), 2},
         RangeCase{{"OtherMarkLast"}, kMixed, ip(10, 0, 2, 255), 2},
         RangeCase{{"BetweenRanges"}, kMixed, ip(10, 0, 3, 0), 0},
-        RangeCase{{"LoneRange"}, kMixed, ip(200, 1, 1, 1), 1}),
+        RangeCase{{"LoneRange"}, kMixed, ip(200, 1, 1, 1), 1},
+        RangeCase{{"SpansIntoSlice"}, kSlices, ip(20, 16, 0, 0), 1},
+        RangeCase{{"SpansToLastSlice"}, kSlices, ip(20, 255, 255, 255), 1},
+        RangeCase{{"BetweenTwoInOneSlice"}, kSlices, ip(40, 0, 1, 5), 0},
+        RangeCase{{"SecondInOneSlice"}, kSlices, ip(40, 0, 2, 5), 1},
+        RangeCase{{"EndsAtSliceEdge"}, kSlices, ip(50, 15, 255, 255), 1},
+        RangeCase{{"SliceAfterTheEnd"}, kSlices, ip(50, 16, 0, 0), 0},
+        RangeCase{{"StartsAtSliceEdge"}, kSlices, ip(50, 32, 0, 0), 2},
+        RangeCase{{"SliceBeforeTheStart"}, kSlices, ip(50, 31, 255, 255), 0}),
     RowName());
 
 TEST(RangeTableMerge, TouchingRangesOfOneMarkBecomeOne) {
@@ -77,6 +93,40 @@ TEST(RangeTableMerge, TouchingRangesOfOneMarkBecomeOne) {
   for (const Prefix& p : kMixed) table.addPrefix(p.address, p.bits, p.mark);
   table.seal();
   EXPECT_EQ(table.size(), 3u);
+}
+
+// Many ranges of every size, as a block list has, against a scan of them
+// all: the look-up by slices must find what the scan finds, at each range's
+// edges and at random addresses.
+TEST(RangeTableScan, FindsWhatAScanFinds) {
+  std::uint32_t state = 20261218;
+  const auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state;
+  };
+  struct Span {
+    std::uint32_t first, last;
+  };
+  std::vector<Span> spans;
+  RangeTable table;
+  for (int i = 0; i < 600; ++i) {
+    const int bits = 8 + static_cast<int>(next() >> 8) % 25;
+    const std::uint32_t address = next();
+    table.addPrefix(address, bits, 1);
+    const std::uint32_t host = bits == 32 ? 0 : ~0u >> bits;
+    spans.push_back({address & ~host, address | host});
+  }
+  table.seal();
+  std::vector<std::uint32_t> probes;
+  for (const Span& s : spans) {
+    probes.insert(probes.end(), {s.first - 1, s.first, s.last, s.last + 1});
+  }
+  for (int i = 0; i < 4000; ++i) probes.push_back(next());
+  for (const std::uint32_t a : probes) {
+    bool held = false;
+    for (const Span& s : spans) held = held || (s.first <= a && a <= s.last);
+    ASSERT_EQ(table.markOf(a), held ? 1 : 0) << a;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstring>
 
 #include "platform/system_error.h"
@@ -21,11 +22,42 @@ namespace proxysort {
 
 const bool kGeoDatabases = true;
 
+namespace {
+
+// The country of each data record met, by the record's offset. A Country
+// database shares one record among all the networks of a country (about
+// 250 records for 300,000 networks), and reading the code out of a record
+// (MMDB_get_value decodes the maps before country.iso_code: the continent
+// and its names in eight languages) costs more than the walk down the tree
+// to it. Direct-mapped: where two records take one slot, the later one is
+// read again.
+struct KnownRecord {
+  std::uint32_t offsetPlusOne = 0;  // 0: the slot is empty
+  CountryCode code = kNoCountry;
+};
+constexpr std::size_t kKnownSlots = 1024;
+
+}  // namespace
+
 struct GeoDatabase::Handle {
   MMDB_s db;
+  std::array<KnownRecord, kKnownSlots> known;
 };
 
 namespace {
+
+// The country.iso_code of `entry`; false when the data is damaged.
+bool readCountry(MMDB_entry_s* entry, CountryCode* code) {
+  MMDB_entry_data_s data;
+  const int got = MMDB_get_value(entry, &data, "country", "iso_code", nullptr);
+  if (got == MMDB_LOOKUP_PATH_DOES_NOT_MATCH_DATA_ERROR) return true;
+  if (got != MMDB_SUCCESS) return false;
+  if (data.has_data && data.type == MMDB_DATA_TYPE_UTF8_STRING &&
+      data.data_size == 2) {
+    *code = countryCode(data.utf8_string[0], data.utf8_string[1]);
+  }
+  return true;
+}
 
 // Whether the database's records can say a country: its type names one of
 // the kinds that hold country.iso_code.
@@ -80,15 +112,14 @@ bool GeoDatabase::place(std::uint32_t address, CountryCode* code) const {
       &handle_->db, reinterpret_cast<const sockaddr*>(&in), &error);
   if (error != MMDB_SUCCESS) return false;
   if (!found.found_entry) return true;
-  MMDB_entry_data_s data;
-  const int got =
-      MMDB_get_value(&found.entry, &data, "country", "iso_code", nullptr);
-  if (got == MMDB_LOOKUP_PATH_DOES_NOT_MATCH_DATA_ERROR) return true;
-  if (got != MMDB_SUCCESS) return false;
-  if (data.has_data && data.type == MMDB_DATA_TYPE_UTF8_STRING &&
-      data.data_size == 2) {
-    *code = countryCode(data.utf8_string[0], data.utf8_string[1]);
+  const std::uint32_t key = found.entry.offset + 1;
+  KnownRecord& slot = handle_->known[(key * 2654435761u) % kKnownSlots];
+  if (slot.offsetPlusOne == key) {
+    *code = slot.code;
+    return true;
   }
+  if (!readCountry(&found.entry, code)) return false;
+  slot = {key, *code};
   return true;
 }
 

@@ -15,7 +15,8 @@ namespace proxysort {
 extern const bool kGeoDatabases;
 
 // A MaxMind DB file (GeoIP2, GeoLite2, DB-IP), mapped into memory, not
-// copied, placing addresses by its records' country.iso_code.
+// copied, placing addresses by its records' country.iso_code; each record's
+// code is read once and remembered (one database is not for two threads).
 class GeoDatabase : public CountryPlacer {
  public:
   GeoDatabase();
