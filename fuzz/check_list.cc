@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -202,6 +203,21 @@ std::vector<std::string_view> splitTokens(std::string_view input) {
     i = j;
   }
   return tokens;
+}
+
+// Whether -l may read `token` as part of a list written in another format
+// with the tokens around it: a csv header, a json object or member, a kind
+// word (any case), as the tool writes them.
+bool startsWrittenList(std::string_view token) {
+  if (token.starts_with("address,port")) return true;
+  if ((token.starts_with("{") || token.starts_with("\"")) &&
+      token.find("\"address\":\"") != std::string_view::npos) {
+    return true;
+  }
+  std::string low(token);
+  for (char& c : low) c = static_cast<char>(std::tolower(c));
+  return low == "http" || low == "socks4" || low == "socks4a" ||
+         low == "socks5" || low == "socks5h";
 }
 
 // The text the tokens are read from: the input after its mark, if any.
@@ -545,6 +561,12 @@ std::string checkProxyList(std::string_view input) {
   if (text.find('\x1a') != std::string::npos) return "";
   std::vector<std::string_view> tokens = splitTokens(text);
 
+  // Under -l, a csv header, json objects and proxychains words are read
+  // with the entries after them: their order counts.
+  if (choice.rules.lenient &&
+      std::any_of(tokens.begin(), tokens.end(), startsWrittenList)) {
+    return "";
+  }
   std::reverse(tokens.begin(), tokens.end());
   // Behind a UTF-8 mark, which is skipped, the text is read as it stands,
   // whatever its first token begins with.
