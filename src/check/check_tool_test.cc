@@ -623,6 +623,43 @@ TEST_F(CheckToolTest, AnyKindGivesEachConnectionTheWholeTimeout) {
   EXPECT_EQ(servers_.connections(proxy), 3);
 }
 
+// An echo service sends the SOCKS5 greeting back, its count of methods
+// read as a choice of method never offered: answered wrongly, not asking
+// for a password, in SOCKS5 alone or among every kind.
+struct EchoCase : NamedRow {
+  const char* arguments;  // "{web}" stands for the web server
+};
+
+class CheckEchoTest : public CheckToolTest,
+                      public ::testing::WithParamInterface<EchoCase> {};
+
+TEST_P(CheckEchoTest, EchoIsAnsweredWrongly) {
+  ASSERT_GE(servers_.add("127.0.0.1", port_, B::kEcho), 0);
+  servers_.start();
+  writeFile(work_ / "list.txt", entry("127.0.0.1"));
+  std::string arguments = GetParam().arguments;
+  if (const std::size_t at = arguments.find("{web}"); at != std::string::npos) {
+    arguments.replace(at, 5, web());
+  }
+  EXPECT_EQ(run(checkOptions() + "-v " + arguments + " list.txt -o -"), 0)
+      << stderr_;
+  EXPECT_EQ(stdout_, "");
+  EXPECT_NE(withoutCr(stderr_).find("proxysort: checked: 1 tried, 0 "
+                                    "answered; 0 refused, 0 timed out, 1 "
+                                    "answered wrongly, 0 asked for a "
+                                    "password"),
+            std::string::npos)
+      << stderr_;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Echo, CheckEchoTest,
+    ::testing::Values(EchoCase{{"Socks5"}, "-c socks5"},
+                      EchoCase{{"Socks5Url"},
+                               "-c socks5 --check-url=http://{web}/ok"},
+                      EchoCase{{"AnyKind"}, "-c any"}),
+    RowName());
+
 // A proxy listed three times and once more on a longer port that its group
 // takes: tried once, on the port written, and written four times.
 TEST_F(CheckToolTest, EachProxyTriedOnceOnThePortWritten) {
