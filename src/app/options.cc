@@ -65,7 +65,9 @@ constexpr const char* kUsage =
     "                     it replies in its protocol to a request for the\n"
     "                     host 'invalid', which no name server knows:\n"
     "                     nothing else is contacted. A proxy that asks for\n"
-    "                     a password is not kept.\n"
+    "                     a password is not kept; a SOCKS5 reply that\n"
+    "                     chooses a method never offered (an echo service\n"
+    "                     sends back 05 01) is a wrong answer.\n"
     "      --check-url=URL\n"
     "                     implies --check: a proxy answers only when it\n"
     "                     reaches URL (http://HOST[:PORT][/PATH]: a 2xx\n"
@@ -84,6 +86,11 @@ constexpr const char* kUsage =
     "                     files be open at most. Default: {jobs}\n"
     "      --first=N      with --check, stop trying once N proxies have\n"
     "                     answered, and write those\n"
+    "      --sort=ORDER   each group's order: address (from the highest\n"
+    "                     address to the lowest), or, with --check, time\n"
+    "                     (from the proxy that answered quickest to the\n"
+    "                     slowest, equal times by address; csv and json\n"
+    "                     write each time as ms). Default: address\n"
     "      --private      with --check, try proxies on private, shared,\n"
     "                     loopback, link-local, IETF protocol (192.0.0.0/24),\n"
     "                     documentation, benchmarking and 6to4 relay\n"
@@ -235,6 +242,7 @@ constexpr const char* kNoGeo =
     "--exclude-country";
 constexpr int kCountry = 262;
 constexpr int kExcludeCountry = 263;
+constexpr int kSort = 264;
 
 constexpr const char* kShortOptions = ":o:p:f:c::t:j:x:ulvh";
 constexpr option kLongOptions[] = {
@@ -244,6 +252,7 @@ constexpr option kLongOptions[] = {
     {"jobs", required_argument, nullptr, 'j'},
     {"private", no_argument, nullptr, kPrivate},
     {"first", required_argument, nullptr, kFirst},
+    {"sort", required_argument, nullptr, kSort},
     {"output", required_argument, nullptr, 'o'},
     {"format", required_argument, nullptr, 'f'},
     {"ports", required_argument, nullptr, 'p'},
@@ -319,6 +328,13 @@ std::string optionProblem(int result, const char* word) {
   const std::string letter = quote(std::string(1, optopt));
   return result == ':' ? "option requires an argument -- " + letter
                        : "invalid option -- " + letter;
+}
+
+// Reads a --sort order: true for time, false for address.
+bool readSortOrder(std::string_view text, bool* byTime) {
+  if (text != "address" && text != "time") return false;
+  *byTime = text == "time";
+  return true;
 }
 
 // The default output: New_proxy_list.txt beside the first input, or
@@ -411,6 +427,13 @@ int readFlags(std::span<const std::string> args, Options* options,
                         message);
         }
         break;
+      case kSort:
+        if (!readSortOrder(optarg, &options->rules.byTime)) {
+          return misuse("unknown order " + quote(optarg) +
+                            "; the orders are address, time",
+                        message);
+        }
+        break;
       case 'j':
         checkingGiven = true;
         if (!readJobs(optarg, &options->checkRules.jobs)) {
@@ -464,6 +487,9 @@ int readFlags(std::span<const std::string> args, Options* options,
   if (checkingGiven && !options->check) {
     return misuse("--timeout, --jobs, --private and --first are for --check",
                   message);
+  }
+  if (options->rules.byTime && !options->check) {
+    return misuse("--sort=time is for --check", message);
   }
   // Judged once every flag is read: --private may come after the URL.
   if (std::string err;

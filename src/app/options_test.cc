@@ -119,6 +119,36 @@ INSTANTIATE_TEST_SUITE_P(
                               {3128, 1}}),
     RowName());
 
+// --sort's orders, and where each is allowed.
+struct SortCase : NamedRow {
+  std::vector<std::string> args;
+  bool byTime;
+};
+
+class SortFlagsTest : public ::testing::TestWithParam<SortCase> {};
+
+TEST_P(SortFlagsTest, ReadsTheOrder) {
+  const SortCase& row = GetParam();
+  Options options;
+  std::string message;
+  ASSERT_EQ(readFlags(row.args, &options, &message), -1) << message;
+  EXPECT_EQ(options.rules.byTime, row.byTime);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sort, SortFlagsTest,
+    ::testing::Values(
+        SortCase{{"AddressByDefault"}, {"-c"}, false},
+        SortCase{{"AddressWithoutCheck"}, {"--sort=address"}, false},
+        SortCase{{"TimeWithCheck"}, {"-c", "--sort=time"}, true},
+        SortCase{{"TimeBeforeCheck"}, {"--sort", "time", "-c"}, true},
+        SortCase{{"TimeWithCheckUrl"},
+                 {"--sort=time", "--check-url=http://site.test/"},
+                 true},
+        SortCase{
+            {"LastOrderWins"}, {"-c", "--sort=time", "--sort=address"}, false}),
+    RowName());
+
 TEST(Flags, LenientInEverySpelling) {
   for (const char* flag : {"-l", "--lenient", "--len", "-ul"}) {
     Options options;

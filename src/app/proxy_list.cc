@@ -11,6 +11,7 @@
 #include "grouping/ported_records.h"
 #include "intake/entry_note.h"
 #include "intake/screen.h"
+#include "output/time_order.h"
 #include "output/writer.h"
 
 namespace proxysort {
@@ -151,6 +152,8 @@ bool writeWhole(std::span<std::span<AddressRecord>> groups,
       lines[g].country = countries[g];
     }
   }
+  TimeOrder byTime;
+  if (rules.byTime) byTime.reorder(lines);
   ListLayout layout;
   layout.format = rules.format;
   layout.lineEnd = rules.lineEnd;

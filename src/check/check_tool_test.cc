@@ -13,6 +13,7 @@
 #include <chrono>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -622,6 +623,158 @@ TEST_F(CheckToolTest, AnyKindGivesEachConnectionTheWholeTimeout) {
   servers_.stop();
   EXPECT_EQ(servers_.connections(proxy), 3);
 }
+
+// --sort: three proxies that answer after 300, 0 and 150 ms, at
+// 127.77.16.1 to .3, listed in that order.
+struct SortCase : NamedRow {
+  const char* arguments;
+  const char* entry;  // "{a}" the proxy's address, "{n}" its number
+  const char* format;
+  const char* lines;  // "{n}" proxy n's address, "{p}" the port, "*" any
+  bool quickestFirst = false;  // csv whose ms column is to be in order
+};
+
+class CheckSortTest : public CheckToolTest,
+                      public ::testing::WithParamInterface<SortCase> {};
+
+// Replaces each "{n}" in `pattern` with what `value` makes of n.
+template <typename Value>
+std::string filled(std::string pattern, Value value) {
+  for (int n = 1; n <= 3; ++n) {
+    const std::string name = "{" + std::to_string(n) + "}";
+    for (std::size_t at; (at = pattern.find(name)) != std::string::npos;) {
+      pattern.replace(at, name.size(), value(n));
+    }
+  }
+  return pattern;
+}
+
+TEST_P(CheckSortTest, WritesEachGroupInItsOrder) {
+  const SortCase& row = GetParam();
+  const B kDelays[] = {B::kHttpAfter300, B::kHttp, B::kHttpAfter150};
+  const auto address = [](int n) { return "127.77.16." + std::to_string(n); };
+  std::string list;
+  for (int n = 1; n <= 3; ++n) {
+    ASSERT_GE(servers_.add(address(n), port_, kDelays[n - 1]), 0);
+    std::string line = row.entry;
+    line.replace(line.find("{a}"), 3, address(n));
+    for (std::size_t at; (at = line.find("{n}")) != std::string::npos;) {
+      line.replace(at, 3, std::to_string(n));
+    }
+    list += line + ":" + std::to_string(port_) + "\r\n";
+  }
+  servers_.start();
+  writeFile(work_ / "list.txt", list);
+  ASSERT_EQ(run(checkOptions() + row.arguments + " -f " + row.format +
+                " list.txt -o -"),
+            0)
+      << stderr_;
+  std::string pattern = filled(row.lines, address);
+  for (std::size_t at; (at = pattern.find("{p}")) != std::string::npos;) {
+    pattern.replace(at, 3, std::to_string(port_));
+  }
+  EXPECT_TRUE(matches(stdout_, pattern)) << stdout_;
+  if (!row.quickestFirst) return;
+  // The time column shows the order: never less than the line's before.
+  std::istringstream lines(withoutCr(stdout_));
+  std::string line;
+  std::getline(lines, line);  // the header
+  const auto field =
+      std::count(line.begin(), line.begin() + line.find("ms"), ',');
+  int before = -1;
+  while (std::getline(lines, line)) {
+    std::size_t at = 0;
+    for (auto i = field; i-- > 0;) at = line.find(',', at) + 1;
+    const int ms = std::stoi(line.substr(at));
+    EXPECT_GE(ms, before) << stdout_;
+    before = ms;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sort, CheckSortTest,
+    ::testing::Values(
+        SortCase{{"AddressByDefault"},
+                 "-c",
+                 "{a}",
+                 "plain",
+                 "{3}:{p}\r\n{2}:{p}\r\n{1}:{p}\r\n"},
+        SortCase{{"AddressNamed"},
+                 "-c --sort=address",
+                 "{a}",
+                 "csv",
+                 "address,port,ms\r\n{3},{p},*\r\n{2},{p},*\r\n{1},{p},*\r\n"},
+        SortCase{{"TimePlain"},
+                 "-c --sort=time",
+                 "{a}",
+                 "plain",
+                 "{2}:{p}\r\n{3}:{p}\r\n{1}:{p}\r\n"},
+        SortCase{{"TimeCsv"},
+                 "--sort=time -c",
+                 "{a}",
+                 "csv",
+                 "address,port,ms\r\n{2},{p},*\r\n{3},{p},*\r\n{1},{p},*\r\n",
+                 true},
+        SortCase{{"TimeAnyKindCsv"},
+                 "-c any --sort=time",
+                 "{a}",
+                 "csv",
+                 "address,port,kind,ms\r\n{2},{p},http,*\r\n{3},{p},http,*"
+                 "\r\n{1},{p},http,*\r\n",
+                 true},
+        // Each line's kind, user and password move with it.
+        SortCase{{"TimeWithCredentialsCsv"},
+                 "-l -c --sort=time",
+                 "http://user{n}:pw{n}@{a}",
+                 "csv",
+                 "address,port,kind,ms,user,password\r\n"
+                 "{2},{p},http,*,user2,pw2\r\n{3},{p},http,*,user3,pw3\r\n"
+                 "{1},{p},http,*,user1,pw1\r\n",
+                 true},
+        // The two found first, quickest first.
+        SortCase{{"TimeFirstTwo"},
+                 "-c --sort=time --first=2",
+                 "{a}",
+                 "plain",
+                 "{2}:{p}\r\n{3}:{p}\r\n"}),
+    RowName());
+
+// An echo service sends the SOCKS5 greeting back, its count of methods
+// read as a choice of method never offered: answered wrongly, not asking
+// for a password, in SOCKS5 alone or among every kind.
+struct EchoCase : NamedRow {
+  const char* arguments;  // "{web}" stands for the web server
+};
+
+class CheckEchoTest : public CheckToolTest,
+                      public ::testing::WithParamInterface<EchoCase> {};
+
+TEST_P(CheckEchoTest, EchoIsAnsweredWrongly) {
+  ASSERT_GE(servers_.add("127.0.0.1", port_, B::kEcho), 0);
+  servers_.start();
+  writeFile(work_ / "list.txt", entry("127.0.0.1"));
+  std::string arguments = GetParam().arguments;
+  if (const std::size_t at = arguments.find("{web}"); at != std::string::npos) {
+    arguments.replace(at, 5, web());
+  }
+  EXPECT_EQ(run(checkOptions() + "-v " + arguments + " list.txt -o -"), 0)
+      << stderr_;
+  EXPECT_EQ(stdout_, "");
+  EXPECT_NE(withoutCr(stderr_).find("proxysort: checked: 1 tried, 0 "
+                                    "answered; 0 refused, 0 timed out, 1 "
+                                    "answered wrongly, 0 asked for a "
+                                    "password"),
+            std::string::npos)
+      << stderr_;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Echo, CheckEchoTest,
+    ::testing::Values(EchoCase{{"Socks5"}, "-c socks5"},
+                      EchoCase{{"Socks5Url"},
+                               "-c socks5 --check-url=http://{web}/ok"},
+                      EchoCase{{"AnyKind"}, "-c any"}),
+    RowName());
 
 // A proxy listed three times and once more on a longer port that its group
 // takes: tried once, on the port written, and written four times.

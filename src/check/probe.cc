@@ -217,6 +217,14 @@ int socks5ReplyBytes(std::string_view held) {
   }
 }
 
+// Whether a SOCKS5 server's choice of method answers a greeting of ours:
+// "no authentication" (offered always), username and password (offered
+// with credentials; without them, a server's way of wanting a password)
+// or none acceptable (FF).
+bool socks5MethodFits(char method) {
+  return method == '\x00' || method == '\x02' || method == '\xff';
+}
+
 }  // namespace
 
 Probe::Step Probe::judge(std::string_view* next) {
@@ -240,18 +248,21 @@ Probe::Step Probe::judge(std::string_view* next) {
     }
     case Phase::kSocks5Greeting:
       if (!held.empty() && held[0] != '\x05') return Step::kWrong;
-      spoke_ = held.size() > 1;
-      if (held.size() > 1 && held[1] == '\x02' && !script_.login_.empty()) {
+      if (held.size() < 2) return Step::kMore;
+      // A method never offered is no SOCKS5 server's choice: an echo sends
+      // back 05 01, the greeting's count of methods.
+      if (!socks5MethodFits(held[1])) return Step::kWrong;
+      spoke_ = true;
+      if (held[1] == '\x02' && !script_.login_.empty()) {
         if (held.size() > 2) return Step::kWrong;
         held_.clear();
         phase_ = Phase::kSocks5Login;
         *next = script_.login_;
         return Step::kMore;
       }
-      // Another method than "no authentication", or none acceptable (FF):
-      // the proxy wants a password.
-      if (held.size() > 1 && held[1] != '\x00') return Step::kPassword;
-      if (held.size() < 2) return Step::kMore;
+      // Username and password where they were not offered, or none
+      // acceptable (FF): the proxy wants a password.
+      if (held[1] != '\x00') return Step::kPassword;
       held_.erase(0, 2);
       return afterGreeting(next);
     case Phase::kSocks5Login:

@@ -31,6 +31,8 @@ struct ProbeCase : NamedRow {
   const char* url;  // empty: none
   std::string opening;
   std::vector<Exchange> exchanges;
+  const char* user = "";  // the credentials offered; empty: none
+  const char* password = "";
 };
 
 // Without a URL, a request for a name that never resolves: nothing that
@@ -49,6 +51,10 @@ const char* const kConnect =
     "User-Agent: proxysort\r\n\r\n";
 const std::string kSocks5Greeting = bytes({5, 1, 0});
 const std::string kSocks5Yes = bytes({5, 0});
+// With credentials: "no authentication" and username and password offered;
+// then user "u", password "pw" (RFC 1929).
+const std::string kSocks5LoginGreeting = bytes({5, 2, 0, 2});
+const std::string kSocks5Login = bytes({1, 1}) + "u" + bytes({2}) + "pw";
 // CONNECT to site.test:8000 by name.
 const std::string kSocks5Connect =
     bytes({5, 1, 0, 3, 9}) + "site.test" + bytes({0x1f, 0x40});
@@ -67,6 +73,8 @@ TEST_P(ProbeTest, JudgesTheReplies) {
   const ProbeCase& row = GetParam();
   CheckRules rules;
   rules.kinds = {row.kind};
+  rules.user = row.user;
+  rules.password = row.password;
   rules.hasUrl = *row.url != '\0';
   if (rules.hasUrl) {
     ASSERT_TRUE(readCheckUrl(row.url, &rules.url));
@@ -210,6 +218,59 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   kSocks5Greeting,
                   {{bytes({5, 0xff}), Step::kPassword}}},
+        // A method the greeting never offered: not a SOCKS5 server. An
+        // echo sends back 05 01, the count of methods, as its choice.
+        ProbeCase{{"Socks5EchoedGreeting"},
+                  CheckKind::kSocks5,
+                  "",
+                  kSocks5Greeting,
+                  {{kSocks5Greeting, Step::kWrong}}},
+        ProbeCase{{"Socks5UnofferedMethodAlone"},
+                  CheckKind::kSocks5,
+                  "",
+                  kSocks5Greeting,
+                  {{bytes({5}), Step::kMore}, {bytes({3}), Step::kWrong}}},
+        ProbeCase{{"Socks5PrivateMethodNotOffered"},
+                  CheckKind::kSocks5,
+                  "http://site.test:8000/ok",
+                  kSocks5Greeting,
+                  {{bytes({5, 0x80}), Step::kWrong}}},
+        ProbeCase{{"Socks5LoginChosen"},
+                  CheckKind::kSocks5,
+                  "",
+                  kSocks5LoginGreeting,
+                  {{bytes({5, 2}), Step::kMore, kSocks5Login},
+                   {bytes({1, 0}), Step::kAnswered}},
+                  "u",
+                  "pw"},
+        ProbeCase{{"Socks5NoAuthenticationChosenOverLogin"},
+                  CheckKind::kSocks5,
+                  "",
+                  kSocks5LoginGreeting,
+                  {{kSocks5Yes, Step::kAnswered}},
+                  "u",
+                  "pw"},
+        ProbeCase{{"Socks5NoMethodWithLogin"},
+                  CheckKind::kSocks5,
+                  "",
+                  kSocks5LoginGreeting,
+                  {{bytes({5, 0xff}), Step::kPassword}},
+                  "u",
+                  "pw"},
+        ProbeCase{{"Socks5UnofferedMethodWithLogin"},
+                  CheckKind::kSocks5,
+                  "",
+                  kSocks5LoginGreeting,
+                  {{bytes({5, 1}), Step::kWrong}},
+                  "u",
+                  "pw"},
+        ProbeCase{{"Socks5EchoedLoginGreeting"},
+                  CheckKind::kSocks5,
+                  "",
+                  kSocks5LoginGreeting,
+                  {{kSocks5LoginGreeting, Step::kWrong}},
+                  "u",
+                  "pw"},
         ProbeCase{{"Socks5ToUrl"},
                   CheckKind::kSocks5,
                   "http://site.test:8000/ok",
@@ -369,6 +430,12 @@ INSTANTIATE_TEST_SUITE_P(
                           {kSocks5Yes, bytes({5, 5, 0, 1, 0, 0, 0, 0, 0, 0})},
                           Step::kWrong,
                           true},
+                      SpokeCase{{"Socks5GivenItsGreetingBack"},
+                                CheckKind::kSocks5,
+                                "",
+                                {kSocks5Greeting},
+                                Step::kWrong,
+                                false},
                       SpokeCase{{"Socks5GivenAnHttpStatus"},
                                 CheckKind::kSocks5,
                                 "",

@@ -37,6 +37,9 @@ enum class Behaviour {
   kSsh,             // greets in another protocol
   kLate,            // replies 200 once the tool's timeout has passed
   kSlow,            // replies 200 half the tool's timeout late
+  kHttpAfter150,    // replies 200 150 ms late
+  kHttpAfter300,    // replies 200 300 ms late
+  kEcho,            // sends back every byte it reads
   kTrickles,        // its status line, a byte at a time, slower than timeout
   kSocks5,          // a working SOCKS5 proxy, without authentication
   kSocks4,          // a working SOCKS4a proxy
@@ -362,6 +365,19 @@ class PretendProxies {
         if (!readHead(fd, &in)) return;
         std::this_thread::sleep_for(kPretendTimeout / 2);
         sendAll(fd, "HTTP/1.1 200 OK\r\n\r\n");
+        return;
+      case Behaviour::kHttpAfter150:
+      case Behaviour::kHttpAfter300:
+        if (!readHead(fd, &in)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(
+            behaviour == Behaviour::kHttpAfter150 ? 150 : 300));
+        sendAll(fd, "HTTP/1.1 200 OK\r\n\r\n");
+        return;
+      case Behaviour::kEcho:
+        while (readSome(fd, &in)) {
+          if (!sendAll(fd, in)) return;
+          in.clear();
+        }
         return;
       case Behaviour::kTrickles:
         if (!readHead(fd, &in)) return;
