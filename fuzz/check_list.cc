@@ -15,6 +15,7 @@
 
 #include "app/proxy_list.h"
 #include "base/proxy_checker.h"
+#include "check/http_reply.h"
 #include "check/probe.h"
 #include "filter/exclude_list.h"
 #include "filter/range_table.h"
@@ -520,6 +521,30 @@ std::string checkProbes(std::string_view input) {
   return "";
 }
 
+// An HTTP reply, from the input's first "HTTP/" on: read whole or a byte
+// at a time, the same state, status, fields and body, before and after the
+// peer closes. The body's limit comes from the input's length.
+std::string checkHttpReply(std::string_view input) {
+  const std::string_view reply =
+      input.substr(std::min(input.find("HTTP/"), input.size()));
+  const std::size_t maxBody = input.size() % 512;
+  HttpReply whole(maxBody);
+  const HttpReply::State atOnce = whole.feed(reply);
+  HttpReply pieces(maxBody);
+  HttpReply::State state = HttpReply::State::kMore;
+  for (std::size_t i = 0; i < reply.size(); ++i) {
+    state = pieces.feed(reply.substr(i, 1));
+  }
+  if (state != atOnce || whole.finish() != pieces.finish()) {
+    return "an HTTP reply read otherwise in pieces";
+  }
+  if (whole.status() != pieces.status() || whole.body() != pieces.body() ||
+      whole.headers() != pieces.headers()) {
+    return "an HTTP reply's parts read otherwise in pieces";
+  }
+  return whole.body().size() <= maxBody ? "" : "an HTTP body past its limit";
+}
+
 }  // namespace
 
 std::string checkProxyList(std::string_view input) {
@@ -549,6 +574,9 @@ std::string checkProxyList(std::string_view input) {
     return broken;
   }
   if (std::string broken = checkProbes(input); !broken.empty()) return broken;
+  if (std::string broken = checkHttpReply(input); !broken.empty()) {
+    return broken;
+  }
   if (choice.rules.unique) {
     ListRules all = choice.rules;
     all.unique = false;

@@ -11,7 +11,8 @@ namespace proxysort {
 // group and address order, the output coming back unchanged when fed in,
 // the hint counting the entries that only the lenient rule writes, each
 // format, trying the proxies on a pretend network (no socket), a proxy's
-// reply judged alike whole and a byte at a time, and the same output for
+// reply judged alike whole and a byte at a time, an HTTP reply read alike
+// whole and a byte at a time, and the same output for
 // the tokens of the decoded text in reverse order.
 // Returns "" when all hold, else what broke.
 std::string checkProxyList(std::string_view input);
