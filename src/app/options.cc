@@ -13,6 +13,7 @@
 #include "base/port.h"
 #include "filter/countries.h"
 #include "intake/entry_table.h"
+#include "output/list_format.h"
 #include "platform/manual.h"
 #include "platform/path.h"
 
@@ -67,7 +68,9 @@ constexpr const char* kUsage =
     "                     nothing else is contacted. A proxy that asks for\n"
     "                     a password is not kept; a SOCKS5 reply that\n"
     "                     chooses a method never offered (an echo service\n"
-    "                     sends back 05 01) is a wrong answer.\n"
+    "                     sends back 05 01) is a wrong answer. With -f\n"
+    "                     proxychains, HTTP proxies are tried as it uses\n"
+    "                     them, through a tunnel: CONNECT, not GET.\n"
     "      --check-url=URL\n"
     "                     implies --check: a proxy answers only when it\n"
     "                     reaches URL (http://HOST[:PORT][/PATH]: a 2xx\n"
@@ -497,6 +500,10 @@ int readFlags(std::span<const std::string> args, Options* options,
       !mayAskFor(options->checkRules.url, options->rules.tryPrivate, &err)) {
     return misuse(err, message);
   }
+  // proxychains reaches every host through a tunnel: a proxy that serves
+  // GET but refuses CONNECT is of no use to it.
+  options->checkRules.tunnel =
+      options->rules.format == ListFormat::kProxychains;
   options->rules.scheme = checkKindName(options->checkRules.kinds.front());
   options->rules.kindPerLine = options->checkRules.kinds.size() > 1;
   options->inputs.assign(argv.begin() + optind, argv.begin() + argc);

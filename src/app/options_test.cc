@@ -149,6 +149,35 @@ INSTANTIATE_TEST_SUITE_P(
             {"LastOrderWins"}, {"-c", "--sort=time", "--sort=address"}, false}),
     RowName());
 
+// proxychains tunnels to every host: its lines ask HTTP proxies to tunnel.
+struct TunnelFlagCase : NamedRow {
+  std::vector<std::string> args;
+  bool tunnel;
+};
+
+class TunnelFlagsTest : public ::testing::TestWithParam<TunnelFlagCase> {};
+
+TEST_P(TunnelFlagsTest, TunnelsForProxychainsAlone) {
+  const TunnelFlagCase& row = GetParam();
+  Options options;
+  std::string message;
+  ASSERT_EQ(readFlags(row.args, &options, &message), -1) << message;
+  EXPECT_EQ(options.checkRules.tunnel, row.tunnel);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, TunnelFlagsTest,
+    ::testing::Values(
+        TunnelFlagCase{{"Plain"}, {"-c"}, false},
+        TunnelFlagCase{{"Url"}, {"-c", "-f", "url"}, false},
+        TunnelFlagCase{{"Proxychains"}, {"-f", "proxychains", "-c"}, true},
+        TunnelFlagCase{
+            {"ProxychainsAnyKind"}, {"-c", "any", "-f", "proxychains"}, true},
+        TunnelFlagCase{{"LastFormatWins"},
+                       {"-f", "proxychains", "-f", "csv", "-c"},
+                       false}),
+    RowName());
+
 TEST(Flags, LenientInEverySpelling) {
   for (const char* flag : {"-l", "--lenient", "--len", "-ul"}) {
     Options options;

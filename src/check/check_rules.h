@@ -43,6 +43,9 @@ struct CheckRules {
   std::string password;
   bool hasUrl = false;
   CheckUrl url;
+  // HTTP proxies are tried with CONNECT, as tunnelling clients (proxychains)
+  // use them: to the URL's host and port, else to invalid:443.
+  bool tunnel = false;
   std::chrono::milliseconds timeout = kDefaultTimeout;  // per proxy, all told
   int jobs = 0;   // at once; 0 until the command line is read
   int first = 0;  // trying stops once this many have answered; 0: never

@@ -473,6 +473,70 @@ INSTANTIATE_TEST_SUITE_P(
                    "address,port,ms\r\n"}),
     RowName());
 
+// proxychains reaches every host through a CONNECT tunnel: for its lines an
+// HTTP proxy is tried so, for the others with a GET.
+struct TunnelCase : NamedRow {
+  Behaviour proxy;
+  const char* arguments;  // "{web}" stands for the web server
+  bool kept;
+  const char* scheme = "";  // before the list's entry, as "http://"
+};
+
+class CheckTunnelTest : public CheckToolTest,
+                        public ::testing::WithParamInterface<TunnelCase> {};
+
+TEST_P(CheckTunnelTest, TriesHttpAsTheFormatsClientUsesIt) {
+  const TunnelCase& row = GetParam();
+  ASSERT_GE(servers_.add("127.77.7.1", port_, row.proxy), 0);
+  servers_.start();
+  writeFile(work_ / "list.txt", row.scheme + entry("127.77.7.1"));
+  std::string arguments = row.arguments;
+  if (const std::size_t at = arguments.find("{web}"); at != std::string::npos) {
+    arguments.replace(at, 5, web());
+  }
+  EXPECT_EQ(run(checkOptions() + arguments + " --lf list.txt -o -"), 0)
+      << stderr_;
+  const bool url = arguments.find("-f url") != std::string::npos;
+  const std::string line = (url ? "http://127.77.7.1:" : "http 127.77.7.1 ") +
+                           std::to_string(port_) + "\n";
+  EXPECT_EQ(stdout_, row.kept ? line : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, CheckTunnelTest,
+    ::testing::Values(
+        TunnelCase{{"GetOnlyKeptForUrlLines"},
+                   B::kHttpNoTunnel,
+                   "-f url --check-url=http://{web}/ok",
+                   true},
+        TunnelCase{{"GetOnlyDroppedForProxychains"},
+                   B::kHttpNoTunnel,
+                   "-f proxychains --check-url=http://{web}/ok",
+                   false},
+        TunnelCase{{"AnyKindGetOnlyDroppedForProxychains"},
+                   B::kHttpNoTunnel,
+                   "-f proxychains -c any --check-url=http://{web}/ok",
+                   false},
+        TunnelCase{{"EntrysKindGetOnlyDroppedForProxychains"},
+                   B::kHttpNoTunnel,
+                   "-l -c -f proxychains --check-url=http://{web}/ok",
+                   false,
+                   "http://"},
+        // Without a URL its no to CONNECT still speaks HTTP.
+        TunnelCase{{"GetOnlyAnswersWithoutUrl"},
+                   B::kHttpNoTunnel,
+                   "-c -f proxychains",
+                   true},
+        TunnelCase{{"TunnelKeptForProxychains"},
+                   B::kHttp,
+                   "-f proxychains --check-url=http://{web}/ok",
+                   true},
+        TunnelCase{{"TunnelToAMissingPage"},
+                   B::kHttp,
+                   "-f proxychains --check-url=http://{web}/missing",
+                   false}),
+    RowName());
+
 // The summary counts each verdict.
 TEST_F(CheckToolTest, SummaryCountsEachVerdict) {
   std::string list;
@@ -1491,12 +1555,14 @@ class RealProxyTest : public CheckToolTest {
     }
     return false;
   }
-  // Runs with `arguments`, then again once `proxy` is stopped.
+  // Runs with `arguments`, then again once `proxy` is stopped; `line` is
+  // the proxy's line when kept, its plain one unless given.
   void keptThenDropped(const char* address, pid_t proxy,
-                       const std::string& arguments) {
+                       const std::string& arguments, std::string line = "") {
+    if (line.empty()) line = entry(address);
     writeFile(work_ / "list.txt", entry(address));
     EXPECT_EQ(run(checkOptions() + arguments + " list.txt -o -"), 0) << stderr_;
-    EXPECT_EQ(stdout_, entry(address)) << stderr_;
+    EXPECT_EQ(stdout_, line) << stderr_;
     stopProgram(proxy);
     EXPECT_EQ(run(checkOptions() + arguments + " list.txt -o -"), 0) << stderr_;
     EXPECT_EQ(stdout_, "");
@@ -1513,6 +1579,42 @@ TEST_F(RealProxyTest, Tinyproxy) {
   const pid_t proxy = startProgram({"tinyproxy", "-d", "-c", config});
   ASSERT_TRUE(listening("127.77.8.1"));
   keptThenDropped("127.77.8.1", proxy, "--check-url=http://" + web() + "/ok");
+}
+
+// tinyproxy without ConnectPort lines tunnels to every port.
+TEST_F(RealProxyTest, TinyproxyTunnelsForProxychains) {
+  if (!installed("tinyproxy")) GTEST_SKIP() << "tinyproxy not installed";
+  servers_.start();
+  const std::string config = (base_ / "tinyproxy.conf").string();
+  writeFile(config, "Port " + std::to_string(port_) +
+                        "\nListen 127.77.8.1\nTimeout 10\nMaxClients 16\n"
+                        "Allow 127.0.0.0/8\nLogLevel Critical\n");
+  const pid_t proxy = startProgram({"tinyproxy", "-d", "-c", config});
+  ASSERT_TRUE(listening("127.77.8.1"));
+  keptThenDropped("127.77.8.1", proxy,
+                  "-f proxychains --check-url=http://" + web() + "/ok",
+                  "http 127.77.8.1 " + std::to_string(port_) + "\r\n");
+}
+
+// With its stock ConnectPort 443 it serves the page by GET, but tunnels
+// nowhere proxychains could reach the web server.
+TEST_F(RealProxyTest, TinyproxyTunnellingOnlyTo443) {
+  if (!installed("tinyproxy")) GTEST_SKIP() << "tinyproxy not installed";
+  servers_.start();
+  const std::string config = (base_ / "tinyproxy.conf").string();
+  writeFile(config, "Port " + std::to_string(port_) +
+                        "\nListen 127.77.8.1\nTimeout 10\nMaxClients 16\n"
+                        "Allow 127.0.0.0/8\nLogLevel Critical\n"
+                        "ConnectPort 443\n");
+  const pid_t proxy = startProgram({"tinyproxy", "-d", "-c", config});
+  ASSERT_TRUE(listening("127.77.8.1"));
+  writeFile(work_ / "list.txt", entry("127.77.8.1"));
+  const std::string url = " --check-url=http://" + web() + "/ok list.txt -o -";
+  EXPECT_EQ(run(checkOptions() + "-f url" + url), 0) << stderr_;
+  EXPECT_EQ(stdout_, "http://" + entry("127.77.8.1"));
+  EXPECT_EQ(run(checkOptions() + "-f proxychains" + url), 0) << stderr_;
+  EXPECT_EQ(stdout_, "");
+  stopProgram(proxy);
 }
 
 TEST_F(RealProxyTest, Microsocks) {

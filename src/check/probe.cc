@@ -15,6 +15,9 @@ constexpr const char* kReservedName = "invalid";
 // Longest status line start judged: "HTTP/1.1 200 ".
 constexpr std::size_t kStatusBytes = 13;
 
+// The most a reply to CONNECT may send before its head ends.
+constexpr std::size_t kMaxHeadBytes = 64 * 1024;
+
 std::string hostAndPort(const std::string& host, std::uint16_t port) {
   return std::string(host).append(":").append(std::to_string(port));
 }
@@ -112,18 +115,23 @@ CheckUrl reservedName() {
   return url;
 }
 
+// A CONNECT where a tunnel is wanted (tunnel, or an https URL): to the
+// URL's host and port or, without one, to the reserved name's https port.
+// Else a GET, for the proxy to fetch the page itself.
 std::string httpOpening(const CheckRules& rules) {
+  if (rules.tunnel || (rules.hasUrl && rules.url.secure)) {
+    const std::string target = rules.hasUrl
+                                   ? hostAndPort(rules.url.host, rules.url.port)
+                                   : hostAndPort(kReservedName, 443);
+    return request("CONNECT", target, target, false, &rules);
+  }
   if (!rules.hasUrl) {
     return request("GET", std::string("http://") + kReservedName + "/",
                    kReservedName, true, &rules);
   }
-  const CheckUrl& url = rules.url;
-  if (url.secure) {
-    const std::string target = hostAndPort(url.host, url.port);
-    return request("CONNECT", target, target, false, &rules);
-  }
-  const std::string host = hostHeader(url);
-  return request("GET", std::string("http://").append(host).append(url.path),
+  const std::string host = hostHeader(rules.url);
+  return request("GET",
+                 std::string("http://").append(host).append(rules.url.path),
                  host, true, &rules);
 }
 
@@ -137,7 +145,9 @@ ProbeScript::ProbeScript(const CheckRules& rules, CheckKind kind)
   switch (kind_) {
     case CheckKind::kHttp:
       opening_ = httpOpening(rules);
-      return;
+      // A GET's page comes from the proxy itself, not through a tunnel.
+      if (!rules.tunnel) return;
+      break;
     case CheckKind::kSocks5:
       // One method, "no authentication": a server that looks only at the
       // first method offered still finds it.
@@ -201,6 +211,17 @@ Probe::Step statusSoFar(std::string_view held) {
                                     : Probe::Step::kAnswered;
 }
 
+// Where an HTTP head that `held` begins ends: past its empty line (CR LF or
+// LF alone); npos until it is in.
+std::size_t headEnd(std::string_view held) {
+  for (std::size_t at = held.find('\n'); at != std::string_view::npos;
+       at = held.find('\n', at + 1)) {
+    if (held.substr(at + 1, 1) == "\n") return at + 2;
+    if (held.substr(at + 1, 2) == "\r\n") return at + 3;
+  }
+  return std::string_view::npos;
+}
+
 // The length of a SOCKS5 CONNECT reply from its first bytes; 0 until known,
 // -1 when it cannot be one.
 int socks5ReplyBytes(std::string_view held) {
@@ -230,22 +251,16 @@ bool socks5MethodFits(char method) {
 Probe::Step Probe::judge(std::string_view* next) {
   const std::string_view held = held_;
   switch (phase_) {
-    case Phase::kStatus: {
+    case Phase::kStatus:
+    case Phase::kPageStatus: {
       const Step step = statusSoFar(held);
       if (step != Step::kAnswered) return step;
       spoke_ = true;
-      // The HTTP proxy's own status: one that wants a password is of no
-      // use to someone holding a public list.
-      const bool proxys = script_.kind_ == CheckKind::kHttp;
-      if (proxys && held.substr(9, 3) == "407") return Step::kPassword;
-      // Some (tinyproxy) refuse the credentials offered with 401.
-      if (proxys && script_.offersLogin_ && held.substr(9, 3) == "401") {
-        return Step::kPassword;
-      }
-      // Without a URL any other status will do: the proxy speaks HTTP.
-      const bool anyStatus = proxys && !script_.hasUrl_;
-      return anyStatus || held[9] == '2' ? Step::kAnswered : Step::kWrong;
+      if (phase_ == Phase::kStatus) return proxyStatus(next);
+      return held[9] == '2' ? Step::kAnswered : Step::kWrong;
     }
+    case Phase::kConnectHead:
+      return afterConnect(next);
     case Phase::kSocks5Greeting:
       if (!held.empty() && held[0] != '\x05') return Step::kWrong;
       if (held.size() < 2) return Step::kMore;
@@ -301,6 +316,31 @@ Probe::Step Probe::judge(std::string_view* next) {
   return Step::kWrong;
 }
 
+// The HTTP proxy's own status, to a GET or a CONNECT.
+Probe::Step Probe::proxyStatus(std::string_view* next) {
+  const std::string_view code = std::string_view(held_).substr(9, 3);
+  // One that wants a password is of no use to someone holding a public
+  // list; some (tinyproxy) refuse the credentials offered with 401.
+  if (code == "407") return Step::kPassword;
+  if (script_.offersLogin_ && code == "401") return Step::kPassword;
+  // Without a URL any other status will do: the proxy speaks HTTP.
+  if (!script_.hasUrl_) return Step::kAnswered;
+  if (code[0] != '2') return Step::kWrong;
+  if (script_.tunneled_.empty()) return Step::kAnswered;
+  phase_ = Phase::kConnectHead;
+  return afterConnect(next);
+}
+
+// A 2xx to CONNECT: the tunnel opens once its head has ended.
+Probe::Step Probe::afterConnect(std::string_view* next) {
+  const std::size_t end = headEnd(held_);
+  if (end == std::string::npos) {
+    return held_.size() > kMaxHeadBytes ? Step::kWrong : Step::kMore;
+  }
+  held_.erase(0, end);
+  return afterTunnel(next);
+}
+
 // SOCKS5 once the proxy let us in: without a URL it has answered; with
 // one it gets the CONNECT.
 Probe::Step Probe::afterGreeting(std::string_view* next) {
@@ -315,7 +355,7 @@ Probe::Step Probe::afterGreeting(std::string_view* next) {
 // request, whose status must be 2xx.
 Probe::Step Probe::afterTunnel(std::string_view* next) {
   if (script_.tunneled_.empty()) return Step::kAnswered;
-  phase_ = Phase::kStatus;
+  phase_ = Phase::kPageStatus;
   *next = script_.tunneled_;
   return held_.empty() ? Step::kMore : Step::kWrong;
 }

@@ -10,7 +10,8 @@ namespace proxysort {
 
 // The requests of one way of trying proxies, made once for every proxy: in
 // `kind`, to reach what `rules` ask (its kind is not looked at), offering
-// its credentials where it has any.
+// its credentials where it has any; HTTP through a CONNECT tunnel where they
+// ask for one (tunnel).
 class ProbeScript {
  public:
   ProbeScript(const CheckRules& rules, CheckKind kind);
@@ -27,7 +28,7 @@ class ProbeScript {
   std::string connect_;   // SOCKS5's CONNECT, after its greeting
   std::string login_;     // SOCKS5's username and password; or empty
   bool offersLogin_;      // credentials are offered
-  std::string tunneled_;  // the request through a SOCKS tunnel; or empty
+  std::string tunneled_;  // the request through a tunnel; or empty
 };
 
 // The conversation with one proxy, judged from the bytes it sends back:
@@ -51,7 +52,9 @@ class Probe {
 
  private:
   enum class Phase {
-    kStatus,
+    kStatus,       // the HTTP proxy's own
+    kConnectHead,  // the rest of a 2xx to CONNECT
+    kPageStatus,   // the page's, through a tunnel
     kSocks5Greeting,
     kSocks5Login,
     kSocks5Reply,
@@ -59,6 +62,8 @@ class Probe {
   };
 
   Step judge(std::string_view* next);
+  Step proxyStatus(std::string_view* next);
+  Step afterConnect(std::string_view* next);
   Step afterTunnel(std::string_view* next);
   Step afterGreeting(std::string_view* next);
 

@@ -33,6 +33,7 @@ struct ProbeCase : NamedRow {
   std::vector<Exchange> exchanges;
   const char* user = "";  // the credentials offered; empty: none
   const char* password = "";
+  bool tunnel = false;  // HTTP through CONNECT, as for proxychains
 };
 
 // Without a URL, a request for a name that never resolves: nothing that
@@ -49,6 +50,18 @@ const char* const kTunneledRequest =
 const char* const kConnect =
     "CONNECT site.test:443 HTTP/1.1\r\nHost: site.test:443\r\n"
     "User-Agent: proxysort\r\n\r\n";
+// Through a tunnel: to the reserved name's https port without a URL; to
+// the URL's host and port, with credentials too (user "u", password "pw").
+const char* const kNowhereConnect =
+    "CONNECT invalid:443 HTTP/1.1\r\nHost: invalid:443\r\n"
+    "User-Agent: proxysort\r\n\r\n";
+const char* const kUrlConnect =
+    "CONNECT site.test:8000 HTTP/1.1\r\nHost: site.test:8000\r\n"
+    "User-Agent: proxysort\r\n\r\n";
+const char* const kUrlConnectWithLogin =
+    "CONNECT site.test:8000 HTTP/1.1\r\nHost: site.test:8000\r\n"
+    "User-Agent: proxysort\r\nProxy-Authorization: Basic dTpwdw==\r\n\r\n";
+const char* const kTunnelOpened = "HTTP/1.1 200 Connection established\r\n\r\n";
 const std::string kSocks5Greeting = bytes({5, 1, 0});
 const std::string kSocks5Yes = bytes({5, 0});
 // With credentials: "no authentication" and username and password offered;
@@ -75,6 +88,7 @@ TEST_P(ProbeTest, JudgesTheReplies) {
   rules.kinds = {row.kind};
   rules.user = row.user;
   rules.password = row.password;
+  rules.tunnel = row.tunnel;
   rules.hasUrl = *row.url != '\0';
   if (rules.hasUrl) {
     ASSERT_TRUE(readCheckUrl(row.url, &rules.url));
@@ -96,16 +110,20 @@ TEST_P(ProbeTest, JudgesTheReplies) {
 // Without a URL no probe names an address, nor anything that exists: no
 // proxy is asked for its own loopback, which abuse scanners ask for.
 TEST(ProbeScriptTest, AsksForNothingThatExists) {
-  for (const CheckKind kind :
-       {CheckKind::kHttp, CheckKind::kSocks4, CheckKind::kSocks5}) {
-    CheckRules rules;
-    const std::string opening = ProbeScript(rules, kind).opening();
-    SCOPED_TRACE(std::string(checkKindName(kind)));
-    EXPECT_EQ(opening.find("127.0.0.1"), std::string::npos);
-    EXPECT_EQ(opening.find(bytes({127, 0, 0, 1})), std::string::npos);
-    EXPECT_EQ(opening.find("localhost"), std::string::npos);
-    if (kind != CheckKind::kSocks5) {
-      EXPECT_NE(opening.find("invalid"), std::string::npos);
+  for (const bool tunnel : {false, true}) {
+    for (const CheckKind kind :
+         {CheckKind::kHttp, CheckKind::kSocks4, CheckKind::kSocks5}) {
+      CheckRules rules;
+      rules.tunnel = tunnel;
+      const std::string opening = ProbeScript(rules, kind).opening();
+      SCOPED_TRACE(std::string(checkKindName(kind)) +
+                   (tunnel ? " tunnel" : ""));
+      EXPECT_EQ(opening.find("127.0.0.1"), std::string::npos);
+      EXPECT_EQ(opening.find(bytes({127, 0, 0, 1})), std::string::npos);
+      EXPECT_EQ(opening.find("localhost"), std::string::npos);
+      if (kind != CheckKind::kSocks5) {
+        EXPECT_NE(opening.find("invalid"), std::string::npos);
+      }
     }
   }
 }
@@ -198,6 +216,130 @@ INSTANTIATE_TEST_SUITE_P(
                   "https://site.test",
                   kConnect,
                   {{"HTTP/1.1 405 Method Not Allowed\r\n", Step::kWrong}}}),
+    RowName());
+
+// HTTP proxies tried as tunnelling clients use them: the proxy's status
+// to CONNECT, then the page's through the tunnel.
+INSTANTIATE_TEST_SUITE_P(
+    Tunnel, ProbeTest,
+    ::testing::Values(
+        ProbeCase{{"AnyStatusWithoutUrl"},
+                  CheckKind::kHttp,
+                  "",
+                  kNowhereConnect,
+                  {{"HTTP/1.1 503 Service Unavailable\r\n", Step::kAnswered}},
+                  "",
+                  "",
+                  true},
+        ProbeCase{{"PasswordWithoutUrl"},
+                  CheckKind::kHttp,
+                  "",
+                  kNowhereConnect,
+                  {{"HTTP/1.1 407 Proxy Authentication Required\r\n",
+                    Step::kPassword}},
+                  "",
+                  "",
+                  true},
+        ProbeCase{{"ThenThePage"},
+                  CheckKind::kHttp,
+                  "http://site.test:8000/ok",
+                  kUrlConnect,
+                  {{kTunnelOpened, Step::kMore, kTunneledRequest},
+                   {"HTTP/1.1 200 OK\r\n", Step::kAnswered}},
+                  "",
+                  "",
+                  true},
+        ProbeCase{{"HeadInPieces"},
+                  CheckKind::kHttp,
+                  "http://site.test:8000/ok",
+                  kUrlConnect,
+                  {{"HTTP/1.0 200 OK\r\n", Step::kMore},
+                   {"Proxy-Agent: p\n", Step::kMore},
+                   {"\n", Step::kMore, kTunneledRequest},
+                   {"HTTP/1.1 204 \r\n", Step::kAnswered}},
+                  "",
+                  "",
+                  true},
+        ProbeCase{{"WithLogin"},
+                  CheckKind::kHttp,
+                  "http://site.test:8000/ok",
+                  kUrlConnectWithLogin,
+                  {{kTunnelOpened, Step::kMore, kTunneledRequest},
+                   {"HTTP/1.1 200 OK\r\n", Step::kAnswered}},
+                  "u",
+                  "pw",
+                  true},
+        ProbeCase{{"LoginRefused"},
+                  CheckKind::kHttp,
+                  "http://site.test:8000/ok",
+                  kUrlConnectWithLogin,
+                  {{"HTTP/1.1 401 Unauthorized\r\n", Step::kPassword}},
+                  "u",
+                  "pw",
+                  true},
+        ProbeCase{{"Refused"},
+                  CheckKind::kHttp,
+                  "http://site.test:8000/ok",
+                  kUrlConnect,
+                  {{"HTTP/1.1 403 Forbidden\r\n\r\n", Step::kWrong}},
+                  "",
+                  "",
+                  true},
+        ProbeCase{{"PasswordWithUrl"},
+                  CheckKind::kHttp,
+                  "http://site.test:8000/ok",
+                  kUrlConnect,
+                  {{"HTTP/1.1 407 Proxy Authentication Required\r\n",
+                    Step::kPassword}},
+                  "",
+                  "",
+                  true},
+        ProbeCase{{"PageMissing"},
+                  CheckKind::kHttp,
+                  "http://site.test:8000/ok",
+                  kUrlConnect,
+                  {{kTunnelOpened, Step::kMore, kTunneledRequest},
+                   {"HTTP/1.1 404 Not Found\r\n", Step::kWrong}},
+                  "",
+                  "",
+                  true},
+        // A 407 through the tunnel is the site's, not the proxy's asking.
+        ProbeCase{
+            {"PagesOwn407"},
+            CheckKind::kHttp,
+            "http://site.test:8000/ok",
+            kUrlConnect,
+            {{kTunnelOpened, Step::kMore, kTunneledRequest},
+             {"HTTP/1.1 407 Proxy Authentication Required\r\n", Step::kWrong}},
+            "",
+            "",
+            true},
+        ProbeCase{{"HttpsUrlNeedsNoPage"},
+                  CheckKind::kHttp,
+                  "https://site.test",
+                  kConnect,
+                  {{kTunnelOpened, Step::kAnswered}},
+                  "",
+                  "",
+                  true},
+        ProbeCase{{"SpeaksOutOfTurn"},
+                  CheckKind::kHttp,
+                  "http://site.test:8000/ok",
+                  kUrlConnect,
+                  {{std::string(kTunnelOpened) + "HTTP/1.1 200 OK\r\n",
+                    Step::kWrong}},
+                  "",
+                  "",
+                  true},
+        ProbeCase{{"HeadWithoutEnd"},
+                  CheckKind::kHttp,
+                  "http://site.test:8000/ok",
+                  kUrlConnect,
+                  {{"HTTP/1.1 200 OK\r\n", Step::kMore},
+                   {std::string(70000, 'x'), Step::kWrong}},
+                  "",
+                  "",
+                  true}),
     RowName());
 
 INSTANTIATE_TEST_SUITE_P(

@@ -30,6 +30,8 @@ namespace proxysort {
 enum class Behaviour {
   kHttp,            // a working HTTP proxy: forwards GET, opens CONNECT tunnels
   kHttpForbids,     // replies 403 to every request
+  kHttpNoTunnel,    // forwards GET, replies 403 to CONNECT (as squid's stock
+                    // rules do to ports other than 443)
   kSilent,          // accepts, reads, never replies
   kNeverAccepts,    // its accept queue full: a connection is never made
   kCloses,          // closes as soon as it accepts
@@ -331,9 +333,11 @@ class PretendProxies {
     std::string in;
     switch (behaviour) {
       case Behaviour::kHttp:
-        return serveHttp(fd, false);
+        return serveHttp(fd, false, true);
+      case Behaviour::kHttpNoTunnel:
+        return serveHttp(fd, false, false);
       case Behaviour::kHttpWantsLogin:
-        return serveHttp(fd, true);
+        return serveHttp(fd, true, true);
       case Behaviour::kSocks5WantsLogin:
         return serveSocks5(fd, false, true);
       case Behaviour::kSocks4WantsUser:
@@ -442,7 +446,8 @@ class PretendProxies {
 
   // GET http://host:port/path and CONNECT host:port, hosts by address.
   // With wantsLogin, only a request with Basic "user:" kPretendPassword.
-  void serveHttp(int fd, bool wantsLogin) {
+  // Without tunnels, 403 to every CONNECT.
+  void serveHttp(int fd, bool wantsLogin, bool tunnels) {
     std::string in;
     if (!readHead(fd, &in)) return;
     // "user:s3cret" in base64.
@@ -454,6 +459,10 @@ class PretendProxies {
     }
     const std::size_t space = in.find(' ');
     const std::string method = in.substr(0, space);
+    if (method == "CONNECT" && !tunnels) {
+      sendAll(fd, "HTTP/1.1 403 Forbidden\r\n\r\n");
+      return;
+    }
     std::string target =
         in.substr(space + 1, in.find(' ', space + 1) - space - 1);
     if (method == "GET" && target.rfind("http://", 0) == 0)
