@@ -43,22 +43,22 @@ std::span<AddressRecord> orderedGroup(RecordTable& records,
 }
 
 // With a country database, each line's country as a code (kNoCountry:
-// none), counted by country. The stage placed each address already, so the
-// database does not fail here.
-std::vector<CountryCode> placeGroup(std::span<const AddressRecord> group,
-                                    const CountryPlacer* placer,
-                                    ListCounts* counts) {
-  std::vector<CountryCode> codes;
-  if (placer == nullptr) return codes;
-  codes.reserve(group.size());
+// none), counted by country. False, the codes partial, where the database
+// fails: without a country list nothing placed the addresses before.
+bool placeGroup(std::span<const AddressRecord> group,
+                const CountryPlacer* placer, std::vector<CountryCode>* codes,
+                ListCounts* counts) {
+  codes->reserve(group.size());
   for (const AddressRecord& r : group) {
     std::uint32_t address = 0;
     CountryCode code = kNoCountry;
-    if (addressOfRecord(r, &address)) placer->place(address, &code);
+    if (addressOfRecord(r, &address) && !placer->place(address, &code)) {
+      return false;
+    }
     ++counts->byCountry[code];
-    codes.push_back(code);
+    codes->push_back(code);
   }
-  return codes;
+  return true;
 }
 
 // The country column of a group: each code's text, empty for none.
@@ -147,8 +147,10 @@ bool writeWhole(std::span<std::span<AddressRecord>> groups,
     lines[g].port = ports[g];
     counts->written[g] = static_cast<int>(groups[g].size());
     if (placer != nullptr) {
-      countries[g] = countryColumn(placeGroup(groups[g], placer, counts),
-                                   &countryTexts[g]);
+      std::vector<CountryCode> codes;
+      counts->placeComplete = placeGroup(groups[g], placer, &codes, counts);
+      if (!counts->placeComplete) return false;
+      countries[g] = countryColumn(codes, &countryTexts[g]);
       lines[g].country = countries[g];
     }
   }

@@ -336,6 +336,24 @@ TEST(GeoDatabasePlace, EachAddressKeepsItsCountryTheSecondTime) {
   }
 }
 
+// A database whose search tree leads nowhere opens, and fails at the first
+// lookup: with or without a country list, and in every format, the run
+// fails and the old list stays.
+TEST_F(ToolTest, DamagedTreeFailsWhateverTheOptions) {
+  std::string bytes = readFile(kData / "test-data/GeoIP2-Country-Test.mmdb");
+  ASSERT_GT(bytes.size(), 3u) << "run scripts/install-deps --tests";
+  bytes.replace(0, 3, "\xff\xff\xff");  // node 0's left record
+  writeFile(base_ / "bad.mmdb", bytes);
+  for (const char* options : {"-f csv", "-v", "--country=gb", "-f json -v"}) {
+    writeFile(in(), kList);
+    writeFile(out(), "old\r\n");
+    EXPECT_EQ(run(std::string("--geoip=../bad.mmdb ") + options), 1) << options;
+    EXPECT_NE(stderr_.find("damaged: a lookup failed"), std::string::npos)
+        << options << ": " << stderr_;
+    EXPECT_EQ(readFile(out()), "old\r\n") << options;
+  }
+}
+
 // Where a country list looks without --geoip: the names in order, each in
 // every folder before the next name.
 TEST(GeoDatabaseLookup, TakesTheFirstNameInAnyFolder) {
