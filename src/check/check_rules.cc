@@ -102,10 +102,13 @@ bool isLocalName(std::string_view host) {
 std::string quotableUrl(std::string_view text) {
   const std::size_t slashes = text.find("://");
   const std::size_t from = slashes == std::string_view::npos ? 0 : slashes + 3;
-  const std::size_t at = text.find('@', from);
-  if (at == std::string_view::npos || text.find('/', from) < at) {
-    return std::string(text);
-  }
+  // The authority ends at the first "/" after the scheme; its last "@"
+  // ends the credentials, which may hold "@" themselves.
+  const std::string_view authority =
+      text.substr(from, text.find('/', from) - from);
+  const std::size_t last = authority.rfind('@');
+  if (last == std::string_view::npos) return std::string(text);
+  const std::size_t at = from + last;
   return std::string(text.substr(0, from))
       .append("***")
       .append(text.substr(at));
