@@ -1176,10 +1176,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "--check-url=http://u:SECRETX@example.org/",
                     "invalid URL 'http://***@example.org/'; it is "
                     "http://HOST[:PORT][/PATH] or https://HOST[:PORT][/PATH]"),
-        checkMisuse("UrlPasswordWithAnAtNotQuoted",
-                    "--check-url=http://u:SEC@RETX@example.org/path@x",
-                    "invalid URL 'http://***@example.org/path@x'; it is "
-                    "http://HOST[:PORT][/PATH] or https://HOST[:PORT][/PATH]"),
         checkMisuse("EmptyUrl", "--check-url=",
                     "invalid URL ''; it is "
                     "http://HOST[:PORT][/PATH] or https://HOST[:PORT][/PATH]")),

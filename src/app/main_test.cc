@@ -213,6 +213,20 @@ TEST_F(ToolTest, DocumentedCheckDefaultsAreTheCodes) {
   }
 }
 
+// A check URL's credentials never show in its message, whatever they
+// hold; compared as text, as the rows' patterns take "*" for anything.
+TEST_F(ToolTest, CheckUrlMessageMasksTheCredentials) {
+  writeFile(in(), "127.0.0.1:80\n");
+  for (const char* url :
+       {"http://u:SEC@RETX@example.org/path@x", "http://u:SECRETX@example.org/",
+        "https://SECRETX@0x7f.0.0.1/"}) {
+    EXPECT_EQ(run(std::string("-c --check-url=") + quoted(url)), 2) << url;
+    EXPECT_EQ(stderr_.find("RETX"), std::string::npos) << stderr_;
+    EXPECT_EQ(stderr_.find("SEC"), std::string::npos) << stderr_;
+    EXPECT_NE(stderr_.find("://***@"), std::string::npos) << stderr_;
+  }
+}
+
 TEST_F(ToolTest, ExistingListIsReplacedNotAppended) {
   writeFile(out(), std::string(5000, 'o') + "\r\n");
   writeFile(in(), "198.51.100.1:3128 192.0.2.1:8080\n");
