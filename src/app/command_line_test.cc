@@ -1493,7 +1493,7 @@ std::vector<CommandCase> namedRows() {
                   "socks4 10.0.0.3 80 uid\nsocks5 10.0.0.4 1080\n"
                   "http 10.0.0.5 80 u p\n",
                   0,
-                  "http://u:p@10.0.0.5:80\nsocks4://uid:@10.0.0.3:80\n"
+                  "http://u:p@10.0.0.5:80\nsocks4://uid@10.0.0.3:80\n"
                   "socks5://10.0.0.4:1080\n",
                   "",
                   {}});

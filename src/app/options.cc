@@ -450,6 +450,7 @@ int readFlags(std::span<const std::string> args, Options* options,
         break;
       case kGeoip:
         if (!kGeoBuilt) return misuse(kNoGeo, message);
+        if (*optarg == '\0') return misuse("--geoip names no file", message);
         options->geoip = optarg;
         options->geoipWanted = true;
         break;

@@ -1499,7 +1499,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 B::kSocks4WantsUser,
                                 "socks4a://user@{p}",
                                 "-c",
-                                "socks4://user:@{p}",
+                                "socks4://user@{p}",
                                 false},
                       LoginCase{{"Socks4UserRefused"},
                                 B::kSocks4WantsUser,

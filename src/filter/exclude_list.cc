@@ -90,6 +90,8 @@ std::string quotable(std::string_view line) {
 
 bool readExcludeList(std::string_view text, RangeTable* table,
                      std::string* err) {
+  // A UTF-8 byte order mark, which Windows editors put first, is no entry.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   int number = 0;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');

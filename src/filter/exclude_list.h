@@ -10,7 +10,8 @@ namespace proxysort {
 
 // Adds to `table`, with mark 1, the addresses (a.b.c.d) and ranges
 // (a.b.c.d/N, N 0 to 32; the address's bits past the prefix are ignored)
-// that `text` holds, one a line (LF or CR LF). "#" and ";" start a comment,
+// that `text` holds, one a line (LF or CR LF), after a UTF-8 byte order
+// mark if it starts with one. "#" and ";" start a comment,
 // at the start of a line or after its entry; blank lines and blanks around
 // an entry are allowed. A field is decimal digits, 0 to 255, leading zeros
 // allowed (010 is 10), as entries are read. Stops at the first line that is

@@ -77,6 +77,19 @@ INSTANTIATE_TEST_SUITE_P(
                     {ip(1, 2, 3, 9), ip(5, 6, 7, 8)},
                     {ip(1, 2, 4, 0)},
                     ""},
+        // As Windows editors save it; only at the very start.
+        ExcludeCase{{"ByteOrderMarkFirst"},
+                    "\xEF\xBB\xBF"
+                    "1.2.3.4\n",
+                    {ip(1, 2, 3, 4)},
+                    {ip(1, 2, 3, 5)},
+                    ""},
+        ExcludeCase{{"ByteOrderMarkLater"},
+                    "1.2.3.4\n\xEF\xBB\xBF"
+                    "5.6.7.8\n",
+                    {},
+                    {},
+                    "2: '???5.6.7.8' is not an address or a range"},
         ExcludeCase{{"FieldAbove255"},
                     "1.2.3.4\n1.2.3.256\n",
                     {},

@@ -227,6 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "is not a MaxMind DB file, or a damaged one"},
         BadCase{{"BadCountry"}, "--country=gbr", 2, "invalid country 'gbr'"},
+        BadCase{{"EmptyDatabaseName"}, "--geoip=", 2, "--geoip names no file"},
         BadCase{{"MalformedExcludeLine"},
                 "-x ../x.txt -x ../bad.txt",
                 2,

@@ -170,7 +170,10 @@ void appendLine(const ListLayout& layout, const LineRecord& line, bool last,
   text->append(framing.head);
   const bool credentials = !line.user.empty() || !line.password.empty();
   if (layout.format == ListFormat::kUrl && credentials) {
-    text->append(line.user).append(":").append(line.password).append("@");
+    // A user alone (SOCKS4's id) has no colon after it.
+    text->append(line.user);
+    if (!line.password.empty()) text->append(":").append(line.password);
+    text->push_back('@');
   }
   appendAddress(line.address, text);
   text->append(framing.between);
