@@ -284,7 +284,7 @@ std::string summaryOf(const Options& options,
           " where no proxy can be";
   if (options.checkRules.first > 0) {
     text += ", " + std::to_string(checked.notTriedLines) +
-            " not tried once enough answered";
+            " not tried or cut off once enough answered";
   }
   text += "\nproxysort: checked: " + std::to_string(checked.tried) +
           " tried, " + std::to_string(checked.answered) + " answered; " +

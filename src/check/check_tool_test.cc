@@ -664,8 +664,9 @@ TEST_F(CheckToolTest, FirstCountsTheLinesLeftUntried) {
   EXPECT_EQ(run(checkOptions() + "-v -c -j 1 --first=2 list.txt"), 0)
       << stderr_;
   const std::string text = withoutCr(stderr_);
-  EXPECT_NE(text.find("where no proxy can be, 6 not tried once enough "
-                      "answered\nproxysort: checked: 2 tried, 2 answered;"),
+  EXPECT_NE(text.find("where no proxy can be, 6 not tried or cut off once "
+                      "enough answered\nproxysort: checked: 2 tried, 2 "
+                      "answered;"),
             std::string::npos)
       << text;
 }
