@@ -175,6 +175,12 @@ int joinProxychains(EntryTable& table, int i, int lastSlot) {
   return table.joinSlots(i, count, text) ? count : 0;
 }
 
+// Whether each quoted field of the csv line closes within it: a quote
+// doubled inside a field is two, so the count is even where all close.
+bool csvQuotesClose(std::string_view line) {
+  return std::count(line.begin(), line.end(), '"') % 2 == 0;
+}
+
 // The fields of a csv line, unquoted.
 std::vector<std::string> csvFields(std::string_view line) {
   std::vector<std::string> fields(1);
@@ -284,6 +290,20 @@ std::string jsonValue(const char*& at) {
   return value;
 }
 
+// Whether each json string in `text` closes within it: an entry is a
+// token, cut at white space, so a string that held some does not.
+bool jsonStringsClose(const char* text) {
+  bool inString = false;
+  for (; *text != '\0'; ++text) {
+    if (*text == '"') {
+      inString = !inString;
+    } else if (inString && *text == '\\' && text[1] != '\0') {
+      ++text;
+    }
+  }
+  return !inString;
+}
+
 // The value of member `name` of the json object in `text`; empty when it
 // has none.
 std::string jsonMember(const char* text, std::string_view name) {
@@ -298,6 +318,11 @@ std::string jsonMember(const char* text, std::string_view name) {
 bool rewriteJson(EntryTable& table, int i) {
   const char* text = table.slot(i);
   if (std::strstr(text, "\"address\":\"") == nullptr) return false;
+  // Cut short, it is not read, not even in part by the lenient rule.
+  if (!jsonStringsClose(text)) {
+    empty(table.slot(i));
+    return false;
+  }
   const std::string text2 =
       entryText(kindOfScheme(jsonMember(text, "kind")),
                 jsonMember(text, "address"), jsonMember(text, "port"),
@@ -307,6 +332,11 @@ bool rewriteJson(EntryTable& table, int i) {
 
 void rewriteCsv(EntryTable& table, int i,
                 const std::vector<std::string>& names) {
+  if (!csvQuotesClose(table.slot(i))) {
+    // Cut short, it is not read, not even in part by the lenient rule.
+    empty(table.slot(i));
+    return;
+  }
   const std::vector<std::string> fields = csvFields(table.slot(i));
   if (fields.size() < 2) return;
   table.joinSlots(i, 1,
