@@ -78,6 +78,12 @@ void readTail(std::string_view tail, std::size_t at, EntryNote* note,
   *password = {at + colon + 1, at + tail.size()};
 }
 
+// Printable ASCII, no space: what a list writes a credential with.
+bool isPrintable(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return c >= 0x21 && c <= 0x7E; });
+}
+
 bool readNote(const char* text, const LenientMatch& match, EntryNote* note,
               Span* password) {
   EntryNote found;
@@ -365,10 +371,12 @@ bool readEntryNote(const char* text, const LenientMatch& match,
   EntryNote found;
   if (!readNote(text, match, &found, &password)) return false;
   // Credentials that hold what reads as an address and port would read
-  // back as an entry of their own from a list written with them: no
-  // credentials.
+  // back as an entry of their own from a list written with them, and ones
+  // with a byte past printable ASCII would make the list not ASCII (json
+  // not json): no credentials.
   LenientMatch inside;
-  if (findLenient(found.user.c_str(), &inside) ||
+  if (!isPrintable(found.user) || !isPrintable(found.password) ||
+      findLenient(found.user.c_str(), &inside) ||
       findLenient(found.password.c_str(), &inside)) {
     found.user.clear();
     found.password.clear();
