@@ -186,7 +186,12 @@ TEST_P(BadInputToolTest, KeepsTheOldList) {
   writeFile(out(), "old\r\n");
   writeFile(base_ / "x.txt", "# mine\n1.2.3.4\n2.125.160.0/24 ; SBL1\n");
   writeFile(base_ / "bad.txt", "1.2.3.4\n\n1.2.3 ; short\n");
+  writeFile(base_ / "empty.mmdb", "");
   std::string arguments = row.arguments;
+  if (const std::size_t at = arguments.find("NULL_DEVICE");
+      at != std::string::npos) {
+    arguments.replace(at, 11, windowsTool() ? "NUL" : "/dev/null");
+  }
   for (std::size_t at; (at = arguments.find("DATA/")) != std::string::npos;) {
     arguments.replace(at, 5, kData.string() + "/");
   }
@@ -207,6 +212,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "--geoip=incoming.txt --country=gb",
                 1,
                 "incoming.txt: is not a MaxMind DB file"},
+        BadCase{{"EmptyDatabase"},
+                "--geoip=../empty.mmdb",
+                1,
+                "../empty.mmdb: is not a MaxMind DB file"},
+        BadCase{{"DeviceDatabase"},
+                "--geoip=NULL_DEVICE",
+                1,
+                ": is not a MaxMind DB file"},
         BadCase{{"Asn"},
                 "--geoip=DATA/test-data/GeoLite2-ASN-Test.mmdb",
                 1,
@@ -250,6 +263,19 @@ TEST_F(ToolTest, MissingDatabaseGivesTheSystemsReason) {
   } else {
     EXPECT_EQ(line, head + "No such file or directory)");
   }
+}
+
+// A folder named as the database fails in the words it fails in as a list
+// of -x, whatever the system: Linux, Windows or Wine.
+TEST_F(ToolTest, FolderDatabaseFailsAsAFolderList) {
+  writeFile(in(), kList);
+  ASSERT_EQ(run("-x ."), 1);
+  const std::string head = "proxysort: .: ";
+  const std::string list = messageLine(0);
+  ASSERT_EQ(list.compare(0, head.size(), head), 0) << list;
+  ASSERT_EQ(run("--geoip=."), 1);
+  EXPECT_EQ(messageLine(0),
+            head + "cannot be read (" + list.substr(head.size()) + ")");
 }
 
 struct ExcludeCase : NamedRow {

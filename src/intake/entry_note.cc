@@ -78,6 +78,12 @@ void readTail(std::string_view tail, std::size_t at, EntryNote* note,
   *password = {at + colon + 1, at + tail.size()};
 }
 
+// Printable ASCII, no space: what a list writes a credential with.
+bool isPrintable(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return c >= 0x21 && c <= 0x7E; });
+}
+
 bool readNote(const char* text, const LenientMatch& match, EntryNote* note,
               Span* password) {
   EntryNote found;
@@ -173,6 +179,12 @@ int joinProxychains(EntryTable& table, int i, int lastSlot) {
                                : entryText(kind, table.slot(i + 1),
                                            table.slot(i + 2), user, password);
   return table.joinSlots(i, count, text) ? count : 0;
+}
+
+// Whether each quoted field of the csv line closes within it: a quote
+// doubled inside a field is two, so the count is even where all close.
+bool csvQuotesClose(std::string_view line) {
+  return std::count(line.begin(), line.end(), '"') % 2 == 0;
 }
 
 // The fields of a csv line, unquoted.
@@ -284,6 +296,20 @@ std::string jsonValue(const char*& at) {
   return value;
 }
 
+// Whether each json string in `text` closes within it: an entry is a
+// token, cut at white space, so a string that held some does not.
+bool jsonStringsClose(const char* text) {
+  bool inString = false;
+  for (; *text != '\0'; ++text) {
+    if (*text == '"') {
+      inString = !inString;
+    } else if (inString && *text == '\\' && text[1] != '\0') {
+      ++text;
+    }
+  }
+  return !inString;
+}
+
 // The value of member `name` of the json object in `text`; empty when it
 // has none.
 std::string jsonMember(const char* text, std::string_view name) {
@@ -298,6 +324,11 @@ std::string jsonMember(const char* text, std::string_view name) {
 bool rewriteJson(EntryTable& table, int i) {
   const char* text = table.slot(i);
   if (std::strstr(text, "\"address\":\"") == nullptr) return false;
+  // Cut short, it is not read, not even in part by the lenient rule.
+  if (!jsonStringsClose(text)) {
+    empty(table.slot(i));
+    return false;
+  }
   const std::string text2 =
       entryText(kindOfScheme(jsonMember(text, "kind")),
                 jsonMember(text, "address"), jsonMember(text, "port"),
@@ -307,6 +338,11 @@ bool rewriteJson(EntryTable& table, int i) {
 
 void rewriteCsv(EntryTable& table, int i,
                 const std::vector<std::string>& names) {
+  if (!csvQuotesClose(table.slot(i))) {
+    // Cut short, it is not read, not even in part by the lenient rule.
+    empty(table.slot(i));
+    return;
+  }
   const std::vector<std::string> fields = csvFields(table.slot(i));
   if (fields.size() < 2) return;
   table.joinSlots(i, 1,
@@ -335,10 +371,12 @@ bool readEntryNote(const char* text, const LenientMatch& match,
   EntryNote found;
   if (!readNote(text, match, &found, &password)) return false;
   // Credentials that hold what reads as an address and port would read
-  // back as an entry of their own from a list written with them: no
-  // credentials.
+  // back as an entry of their own from a list written with them, and ones
+  // with a byte past printable ASCII would make the list not ASCII (json
+  // not json): no credentials.
   LenientMatch inside;
-  if (findLenient(found.user.c_str(), &inside) ||
+  if (!isPrintable(found.user) || !isPrintable(found.password) ||
+      findLenient(found.user.c_str(), &inside) ||
       findLenient(found.password.c_str(), &inside)) {
     found.user.clear();
     found.password.clear();

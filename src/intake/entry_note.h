@@ -26,7 +26,9 @@ std::string_view kindOfScheme(std::string_view scheme);
 // Reads the note of the zero-terminated `text`, whose lenient match is
 // `match`; false, `note` unchanged, when the entry names no kind and no
 // credentials. An unknown scheme names nothing; credentials that hold an
-// "@", or what the lenient rule reads as an address and port, are none.
+// "@", a byte outside printable ASCII (0x21 to 0x7E: a space, a control
+// byte, UTF-8), or what the lenient rule reads as an address and port,
+// are none, the kind kept.
 bool readEntryNote(const char* text, const LenientMatch& match,
                    EntryNote* note);
 

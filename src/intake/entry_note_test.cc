@@ -94,6 +94,34 @@ INSTANTIATE_TEST_SUITE_P(
                  "http",
                  "u1.2.3.4",
                  "80:pw"},
+        // Written raw, such a byte would make the list not ASCII: no
+        // credentials, the kind kept.
+        NoteCase{{"PasswordWithByteFF"},
+                 "socks5://u:p\xffx@1.2.3.6:1080",
+                 true,
+                 "socks5",
+                 "",
+                 ""},
+        NoteCase{
+            {"UserInUtf8NoKind"}, "1.2.3.4:80:\xc3\xa4:pw", false, "", "", ""},
+        NoteCase{{"PasswordWithControlByte"},
+                 "http 1.2.3.4:80:u:p\x01",
+                 true,
+                 "http",
+                 "",
+                 ""},
+        NoteCase{{"PasswordWithSpace"},
+                 "http 1.2.3.4:80:u:a b",
+                 true,
+                 "http",
+                 "",
+                 ""},
+        NoteCase{{"PrintableAsciiKept"},
+                 "1.2.3.4:80:!~:\"#}",
+                 true,
+                 "",
+                 "!~",
+                 "\"#}"},
         NoteCase{{"TailHoldingAnAddressNoKind"},
                  "5.6.7.8:8080:user://9.9.9.9:8080",
                  false,
@@ -174,6 +202,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"kind\":\"socks5\",\"user\":\"a\\\"b\",\"password\":"
                     "\"p\"},\n{\"address\":\"1.2.3.5\",\"port\":80}\n]\n",
                     {"[", "socks5 1.2.3.4:8080:a\"b:p", "1.2.3.5:80", "]"}},
+        // Cut at white space, a string or a quoted field does not close in
+        // its token: that object or row is not read at all, and the rest
+        // of it, in tokens of its own, is left for the rule to drop.
+        WrittenCase{{"JsonPasswordCut"},
+                    "{\"address\":\"1.2.3.4\",\"port\":80,\"user\":\"u\","
+                    "\"password\":\"a b\"}\n",
+                    {"b\"}"}},
+        WrittenCase{{"JsonUserCut"},
+                    "{\"address\":\"1.2.3.4\",\"port\":80,\"user\":\"u v\"}\n",
+                    {"v\"}"}},
+        WrittenCase{{"JsonCutHoldingAnAddress"},
+                    "{\"address\":\"1.2.3.4\",\"port\":80,"
+                    "\"x\":\"1.2.3.5:80\",\"user\":\"u v\"}\n",
+                    {"v\"}"}},
+        WrittenCase{{"JsonEscapedQuoteDoesNotClose"},
+                    "{\"address\":\"1.2.3.4\",\"port\":80,\"user\":\"u\\\" "
+                    "v\"}\n{\"address\":\"1.2.3.5\",\"port\":81}\n",
+                    {"v\"}", "1.2.3.5:81"}},
+        WrittenCase{{"CsvQuotedFieldsCut"},
+                    "address,port,user,password\n"
+                    "1.2.3.4,80,\"a b\",\"c d\"\n1.2.3.5,81,\"e\"\"f\",g\n",
+                    {"address,port,user,password", "b\",\"c", "d\"",
+                     "1.2.3.5:81:e\"f:g"}},
+        WrittenCase{{"CsvCutHoldingAnAddress"},
+                    "address,port,user,x\n1.2.3.4,80,\"a b\",1.2.3.5:80\n",
+                    {"address,port,user,x"}},
         WrittenCase{{"JsonMembersAlone"},
                     "\"address\":\"1.2.3.4\",\"port\":8080\n",
                     {"1.2.3.4:8080"}}),

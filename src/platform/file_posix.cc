@@ -380,6 +380,11 @@ bool closeFile(std::intptr_t file) {
   return ::close(static_cast<int>(file)) == 0;
 }
 
+bool isRegularFile(std::intptr_t file) {
+  struct stat info;
+  return ::fstat(static_cast<int>(file), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool claimSpace(std::intptr_t file, std::uint64_t size) {
   return claim(static_cast<int>(file), static_cast<off_t>(size));
 }

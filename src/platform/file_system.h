@@ -54,6 +54,9 @@ bool cutFile(std::intptr_t file, std::uint64_t size);
 // Makes the bytes written reach the disk: a power cut then cannot lose them.
 bool syncFile(std::intptr_t file);
 bool closeFile(std::intptr_t file);
+// Whether the open `file` is a regular file: false for a device, a pipe, a
+// folder, and where the system cannot tell.
+bool isRegularFile(std::intptr_t file);
 
 // Claims room on the disk for the file's first `size` bytes without
 // changing its size or its bytes, so that writing them cannot find the disk

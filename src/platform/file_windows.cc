@@ -246,6 +246,12 @@ bool syncFile(std::intptr_t file) { return FlushFileBuffers(handleOf(file)); }
 
 bool closeFile(std::intptr_t file) { return CloseHandle(handleOf(file)); }
 
+// A folder opens only with backup semantics, which openForReading never
+// asks: a file on a disk is a regular one.
+bool isRegularFile(std::intptr_t file) {
+  return GetFileType(handleOf(file)) == FILE_TYPE_DISK;
+}
+
 bool claimSpace(std::intptr_t file, std::uint64_t size) {
   // The allocation is claimed without moving the end of the file; a file
   // system that cannot is left to find a full disk when written. An

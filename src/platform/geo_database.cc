@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/file_system.h"
 #include "platform/system_error.h"
 
 #ifdef PROXYSORT_GEOIP
@@ -17,6 +18,15 @@
 #endif
 
 namespace proxysort {
+
+namespace {
+
+bool isFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
 
 #ifdef PROXYSORT_GEOIP
 
@@ -70,6 +80,34 @@ bool holdsCountries(const MMDB_s& db) {
   return false;
 }
 
+// Reads the first byte of `path` as every input is read: a folder then
+// fails in the words it fails in as a list (libmaxminddb's open would say
+// "No such device"), and an empty file or a device is no database.
+// Through the platform's calls, as libmaxminddb opens the file: UTF-8
+// names on Windows too.
+Status readsAsFile(const std::string& path) {
+  const std::intptr_t file = openForReading(path, false);
+  if (file == kNoFile) {
+    return Status::failure(path, "cannot be read (" + lastSystemError() + ")");
+  }
+  char byte;
+  long long got;
+  while ((got = readFile(file, &byte, 1)) < 0 && interrupted()) {
+  }
+  const std::string reason = got < 0 ? lastSystemError() : "";
+  const bool regular = isRegularFile(file);
+  closeFile(file);
+  if (got < 0) return Status::failure(path, "cannot be read (" + reason + ")");
+  if (!regular) {
+    return Status::failure(
+        path, "is not a MaxMind DB file (it is not a regular file)");
+  }
+  if (got == 0) {
+    return Status::failure(path, "is not a MaxMind DB file (it is empty)");
+  }
+  return Status();
+}
+
 }  // namespace
 
 GeoDatabase::GeoDatabase() = default;
@@ -79,6 +117,7 @@ GeoDatabase::~GeoDatabase() {
 }
 
 Status GeoDatabase::open(const std::string& path) {
+  if (Status read = readsAsFile(path); !read.ok()) return read;
   auto handle = std::make_unique<Handle>();
   const int opened = MMDB_open(path.c_str(), MMDB_MODE_MMAP, &handle->db);
   if (opened == MMDB_FILE_OPEN_ERROR || opened == MMDB_IO_ERROR) {
@@ -142,15 +181,6 @@ bool GeoDatabase::place(std::uint32_t, CountryCode* code) const {
 }
 
 #endif  // PROXYSORT_GEOIP
-
-namespace {
-
-bool isFile(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-}  // namespace
 
 std::string findGeoDatabase(const std::vector<std::string>& folders) {
   for (const char* name : {"GeoLite2-Country.mmdb", "GeoIP2-Country.mmdb",
