@@ -1497,18 +1497,21 @@ std::vector<CommandCase> namedRows() {
                   "socks5://10.0.0.4:1080\n",
                   "",
                   {}});
-  // JSON escapes read as the characters they name (UTF-8, a surrogate
-  // pair as one); a port that is not a whole number is no port.
+  // JSON escapes read as the characters they name; credentials beyond
+  // ASCII (UTF-8, a surrogate pair as one) are then none, as the lines
+  // must stay ASCII; a port that is not a whole number is no port.
   rows.push_back(
       {{"FromJsonEscapes"},
        "-l --lf -p '*' -f url - -o -",
        {},
        "{\"address\":\"10.0.0.4\",\"port\":80,\"kind\":\"socks5\",\"user\":"
+       "\"\\u0041\\u0062\",\"password\":\"p\\u0077\"}\n"
+       "{\"address\":\"10.0.0.3\",\"port\":80,\"kind\":\"socks4\",\"user\":"
        "\"\\u00e9\\u20ac\",\"password\":\"\\ud83d\\ude00\"}\n"
        "{\"address\":\"10.0.0.5\",\"port\":1e2}\n"
        "{\"address\":\"10.0.0.6\",\"port\":80.5}\n",
        0,
-       "socks5://\xc3\xa9\xe2\x82\xac:\xf0\x9f\x98\x80@10.0.0.4:80\n",
+       "socks5://Ab:pw@10.0.0.4:80\nsocks4://10.0.0.3:80\n",
        "",
        {}});
   rows.push_back({{"HintShowsNoPassword"},
