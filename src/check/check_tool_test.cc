@@ -1540,6 +1540,15 @@ class RealProxyTest : public CheckToolTest {
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
   }
+  // Starts tinyproxy on 127.77.8.1:port_ with `more` lines of config.
+  pid_t startTinyproxy(const std::string& more = "") {
+    const std::string config = (base_ / "tinyproxy.conf").string();
+    writeFile(config, "Port " + std::to_string(port_) +
+                          "\nListen 127.77.8.1\nTimeout 10\nMaxClients 16\n"
+                          "Allow 127.0.0.0/8\nLogLevel Critical\n" +
+                          more);
+    return startProgram({"tinyproxy", "-d", "-c", config});
+  }
   // Waits up to 5 s for address:port_ to take connections.
   bool listening(const char* address) {
     for (int wait = 0; wait < 500; ++wait) {
@@ -1573,11 +1582,7 @@ class RealProxyTest : public CheckToolTest {
 TEST_F(RealProxyTest, Tinyproxy) {
   if (!installed("tinyproxy")) GTEST_SKIP() << "tinyproxy not installed";
   servers_.start();
-  const std::string config = (base_ / "tinyproxy.conf").string();
-  writeFile(config, "Port " + std::to_string(port_) +
-                        "\nListen 127.77.8.1\nTimeout 10\nMaxClients 16\n"
-                        "Allow 127.0.0.0/8\nLogLevel Critical\n");
-  const pid_t proxy = startProgram({"tinyproxy", "-d", "-c", config});
+  const pid_t proxy = startTinyproxy();
   ASSERT_TRUE(listening("127.77.8.1"));
   keptThenDropped("127.77.8.1", proxy, "--check-url=http://" + web() + "/ok");
 }
@@ -1586,11 +1591,7 @@ TEST_F(RealProxyTest, Tinyproxy) {
 TEST_F(RealProxyTest, TinyproxyTunnelsForProxychains) {
   if (!installed("tinyproxy")) GTEST_SKIP() << "tinyproxy not installed";
   servers_.start();
-  const std::string config = (base_ / "tinyproxy.conf").string();
-  writeFile(config, "Port " + std::to_string(port_) +
-                        "\nListen 127.77.8.1\nTimeout 10\nMaxClients 16\n"
-                        "Allow 127.0.0.0/8\nLogLevel Critical\n");
-  const pid_t proxy = startProgram({"tinyproxy", "-d", "-c", config});
+  const pid_t proxy = startTinyproxy();
   ASSERT_TRUE(listening("127.77.8.1"));
   keptThenDropped("127.77.8.1", proxy,
                   "-f proxychains --check-url=http://" + web() + "/ok",
@@ -1602,12 +1603,7 @@ TEST_F(RealProxyTest, TinyproxyTunnelsForProxychains) {
 TEST_F(RealProxyTest, TinyproxyTunnellingOnlyTo443) {
   if (!installed("tinyproxy")) GTEST_SKIP() << "tinyproxy not installed";
   servers_.start();
-  const std::string config = (base_ / "tinyproxy.conf").string();
-  writeFile(config, "Port " + std::to_string(port_) +
-                        "\nListen 127.77.8.1\nTimeout 10\nMaxClients 16\n"
-                        "Allow 127.0.0.0/8\nLogLevel Critical\n"
-                        "ConnectPort 443\n");
-  const pid_t proxy = startProgram({"tinyproxy", "-d", "-c", config});
+  const pid_t proxy = startTinyproxy("ConnectPort 443\n");
   ASSERT_TRUE(listening("127.77.8.1"));
   writeFile(work_ / "list.txt", entry("127.77.8.1"));
   const std::string url = " --check-url=http://" + web() + "/ok list.txt -o -";
@@ -1633,12 +1629,7 @@ TEST_F(RealProxyTest, Microsocks) {
 TEST_F(RealProxyTest, TinyproxyWithBasicAuth) {
   if (!installed("tinyproxy")) GTEST_SKIP() << "tinyproxy not installed";
   servers_.start();
-  const std::string config = (base_ / "tinyproxy.conf").string();
-  writeFile(config, "Port " + std::to_string(port_) +
-                        "\nListen 127.77.8.1\nTimeout 10\nMaxClients 16\n"
-                        "Allow 127.0.0.0/8\nLogLevel Critical\n"
-                        "BasicAuth user s3cret\n");
-  const pid_t proxy = startProgram({"tinyproxy", "-d", "-c", config});
+  const pid_t proxy = startTinyproxy("BasicAuth user s3cret\n");
   ASSERT_TRUE(listening("127.77.8.1"));
   const std::string at = "@127.77.8.1:" + std::to_string(port_);
   writeFile(work_ / "list.txt",
@@ -1681,11 +1672,7 @@ TEST_F(RealProxyTest, AnyKindTellsTinyproxyFromMicrosocks) {
     GTEST_SKIP() << "tinyproxy or microsocks not installed";
   }
   servers_.start();
-  const std::string config = (base_ / "tinyproxy.conf").string();
-  writeFile(config, "Port " + std::to_string(port_) +
-                        "\nListen 127.77.8.1\nTimeout 10\nMaxClients 16\n"
-                        "Allow 127.0.0.0/8\nLogLevel Critical\n");
-  const pid_t http = startProgram({"tinyproxy", "-d", "-c", config});
+  const pid_t http = startTinyproxy();
   const pid_t socks = startProgram(
       {"microsocks", "-i", "127.77.8.2", "-p", std::to_string(port_)});
   ASSERT_TRUE(listening("127.77.8.1"));
