@@ -2,39 +2,17 @@
 
 #include <algorithm>
 
-#include "filter/address_scope.h"
+#include "filter/address_filter.h"
 
 namespace proxysort {
 
 namespace {
-
-// Why a record's proxy is not tried, or kTried.
-enum class Untried { kTried, kFieldAbove255, kPrivate, kNowhere };
 
 std::uint32_t addressOf(const AddressRecord& r) {
   const auto field = [](std::int32_t f) {
     return static_cast<std::uint32_t>(f);
   };
   return field(r.a) << 24 | field(r.b) << 16 | field(r.c) << 8 | field(r.d);
-}
-
-// The list's address stage leaves these out before the groups are
-// ordered; asked again here, so that no caller can have a proxy at a
-// private address tried by leaving the stage out.
-Untried untriedBecause(const AddressRecord& r, bool tryPrivate) {
-  for (const std::int32_t field : {r.a, r.b, r.c, r.d}) {
-    if (field < 0 || field > 255) return Untried::kFieldAbove255;
-  }
-  switch (scopeOf(addressOf(r))) {
-    case AddressScope::kPublic:
-      break;
-    case AddressScope::kPrivate:
-      if (!tryPrivate) return Untried::kPrivate;
-      break;
-    case AddressScope::kNowhere:
-      return Untried::kNowhere;
-  }
-  return Untried::kTried;
 }
 
 // The ports of the records of each group: their own, or the group's; and
@@ -139,6 +117,8 @@ bool keepAnswering(std::span<const std::span<AddressRecord>> groups,
     std::size_t end = 0;
     for (std::size_t i = 0; i < group.size(); ++i) {
       const AddressRecord r = group[i];
+      // The list's address stage left these out already; asked again, so
+      // that no caller has a private address tried by leaving it out.
       const Untried why = untriedBecause(r, tryPrivate);
       countUntried(why, counts);
       if (why != Untried::kTried) continue;

@@ -28,17 +28,16 @@ Verdict judge(const AddressRecord& record, const AddressRules& rules) {
   if (real && rules.excluded != nullptr && rules.excluded->markOf(address)) {
     return Verdict::kExcluded;
   }
-  if (rules.tried) {
-    if (!real) return Verdict::kFieldAbove255;
-    switch (scopeOf(address)) {
-      case AddressScope::kPublic:
-        break;
-      case AddressScope::kPrivate:
-        if (!rules.tryPrivate) return Verdict::kPrivate;
-        break;
-      case AddressScope::kNowhere:
-        return Verdict::kNowhere;
-    }
+  switch (rules.tried ? untriedBecause(record, rules.tryPrivate)
+                      : Untried::kTried) {
+    case Untried::kTried:
+      break;
+    case Untried::kFieldAbove255:
+      return Verdict::kFieldAbove255;
+    case Untried::kPrivate:
+      return Verdict::kPrivate;
+    case Untried::kNowhere:
+      return Verdict::kNowhere;
   }
   if (rules.countries.empty() && rules.notCountries.empty()) {
     return Verdict::kKept;
@@ -55,6 +54,21 @@ Verdict judge(const AddressRecord& record, const AddressRules& rules) {
 }
 
 }  // namespace
+
+Untried untriedBecause(const AddressRecord& record, bool tryPrivate) {
+  std::uint32_t address = 0;
+  if (!addressOfRecord(record, &address)) return Untried::kFieldAbove255;
+  switch (scopeOf(address)) {
+    case AddressScope::kPublic:
+      break;
+    case AddressScope::kPrivate:
+      if (!tryPrivate) return Untried::kPrivate;
+      break;
+    case AddressScope::kNowhere:
+      return Untried::kNowhere;
+  }
+  return Untried::kTried;
+}
 
 bool addressOfRecord(const AddressRecord& record, std::uint32_t* address) {
   std::uint32_t value = 0;

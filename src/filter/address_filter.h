@@ -57,6 +57,12 @@ bool screenPortedAddresses(std::vector<AddressRecord>* records,
                            std::vector<std::uint16_t>* ports,
                            const AddressRules& rules, AddressCounts* counts);
 
+// Why a proxy at `record` is not tried, or kTried: a field outside 0 to 255,
+// an address no proxy can be at, or unless `tryPrivate` a private one
+// (scopeOf).
+enum class Untried { kTried, kFieldAbove255, kPrivate, kNowhere };
+Untried untriedBecause(const AddressRecord& record, bool tryPrivate);
+
 // The address of `record`, first field in the high byte; false for a record
 // with a field outside 0 to 255.
 bool addressOfRecord(const AddressRecord& record, std::uint32_t* address);
