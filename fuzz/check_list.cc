@@ -16,6 +16,7 @@
 #include "app/proxy_list.h"
 #include "base/proxy_checker.h"
 #include "check/http_reply.h"
+#include "check/judge_page.h"
 #include "check/probe.h"
 #include "filter/exclude_list.h"
 #include "filter/range_table.h"
@@ -545,6 +546,17 @@ std::string checkHttpReply(std::string_view input) {
   return whole.body().size() <= maxBody ? "" : "an HTTP body past its limit";
 }
 
+// A judge page: the origin read from it, where there is one, is an address
+// the page shows as its own, so a proxy that passes it on is transparent.
+std::string checkJudgePage(std::string_view input) {
+  const std::string origin = originOf(input);
+  if (origin.empty()) return "";
+  if (!showsAddress(input, origin)) return "a judge's origin not shown";
+  return anonymityOf(input, origin) == Anonymity::kTransparent
+             ? ""
+             : "a judge page showing the own address is not transparent";
+}
+
 }  // namespace
 
 std::string checkProxyList(std::string_view input) {
@@ -575,6 +587,9 @@ std::string checkProxyList(std::string_view input) {
   }
   if (std::string broken = checkProbes(input); !broken.empty()) return broken;
   if (std::string broken = checkHttpReply(input); !broken.empty()) {
+    return broken;
+  }
+  if (std::string broken = checkJudgePage(input); !broken.empty()) {
     return broken;
   }
   if (choice.rules.unique) {

@@ -50,18 +50,30 @@ enum class Verdict : std::uint8_t {
   kRefused,      // the connection was refused or could not be made
   kTimedOut,     // no connection, or not the whole answer, in time
   kWrong,        // it closed, or answered in another protocol or with a no
+  kOtherPage,    // it gave a page, or a tunnel, other than the one asked for
   kPassword,     // it asked for a password (HTTP 407, SOCKS5 authentication)
   kUnreachable,  // this machine has no route to it: nothing is known of it
   kNotTried,     // the trying stopped before it, enough having answered
 };
 
-// A proxy's verdict, and for one that answered the kind it answered in and
+// How much a proxy that reached a judge page told it of its user, from
+// least hidden to most; kUnjudged where no judge was asked.
+enum class Anonymity : std::uint8_t {
+  kUnjudged,
+  kTransparent,  // the page shows the user's address
+  kAnonymous,    // it shows a header that proxies add, not the address
+  kElite,        // it shows neither
+};
+
+// A proxy's verdict, and for one that answered the kind it answered in,
 // the whole time it took, from the start of the connection that answered to
-// the last byte needed, in whole milliseconds.
+// the last byte needed, in whole milliseconds, and with a judge how well it
+// hides its user.
 struct ProxyResult {
   Verdict verdict;
   std::uint32_t ms;
   CheckKind kind = CheckKind::kHttp;
+  Anonymity anonymity = Anonymity::kUnjudged;
 };
 
 // What tries proxies: sockets, or a table in tests.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace proxysort {
 
@@ -299,12 +300,11 @@ void HttpReply::startLengthBody() {
   }
   if (!known) {
     phase_ = Phase::kUntilClose;
-  } else if (length > maxBody_) {
-    stop(State::kTooLong);
   } else if (length == 0) {
     stop(State::kDone);
   } else {
-    left_ = static_cast<std::size_t>(length);
+    left_ = static_cast<std::size_t>(std::min<std::uint64_t>(
+        length, std::numeric_limits<std::size_t>::max()));
     phase_ = Phase::kLength;
   }
 }
@@ -317,23 +317,26 @@ void HttpReply::endChunkSize() {
   if (!read) return stop(State::kBad);
   if (size == 0) {
     phase_ = Phase::kTrailers;
-  } else if (size > maxBody_ - body_.size()) {
-    stop(State::kTooLong);
   } else {
     left_ = static_cast<std::size_t>(size);
     phase_ = Phase::kChunk;
   }
 }
 
+// The body's bytes, up to maxBody_: one more ends the reading, kTooLong,
+// with the first maxBody_ kept for comparing.
 std::size_t HttpReply::takeBody(std::string_view bytes) {
-  if (phase_ == Phase::kUntilClose) {
-    const std::size_t room = maxBody_ - body_.size();
+  const bool untilClose = phase_ == Phase::kUntilClose;
+  const std::size_t taken =
+      untilClose ? bytes.size() : std::min(left_, bytes.size());
+  const std::size_t room = maxBody_ - body_.size();
+  if (taken > room) {
     body_.append(bytes.substr(0, room));
-    if (bytes.size() > room) stop(State::kTooLong);
-    return bytes.size();
+    stop(State::kTooLong);
+    return taken;
   }
-  const std::size_t taken = std::min(left_, bytes.size());
   body_.append(bytes.substr(0, taken));
+  if (untilClose) return taken;
   left_ -= taken;
   if (left_ == 0) {
     if (phase_ == Phase::kLength) {

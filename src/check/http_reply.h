@@ -19,8 +19,9 @@ namespace proxysort {
 class HttpReply {
  public:
   // kMore: more bytes are needed. kDone: the reply is whole. kBad: it is
-  // not one. kTooLong: its body would pass maxBody bytes (status and
-  // fields are whole, the body is cut). Each but kMore is final.
+  // not one. kTooLong: its body runs past maxBody bytes (status and
+  // fields are whole; the body holds its first maxBody bytes, so that two
+  // long pages can be compared by their starts). Each but kMore is final.
   enum class State { kMore, kDone, kBad, kTooLong };
 
   // Reads a reply whose body may hold up to `maxBody` bytes.

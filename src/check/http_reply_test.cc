@@ -397,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   State::kTooLong,
                   200,
-                  "",
+                  "hello",
                   {{"Content-Length", "6"}},
                   5},
         ReplyCase{
@@ -415,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(
             false,
             State::kTooLong,
             200,
-            "abc",
+            "abcde",
             {},
             5},
         ReplyCase{{"UntilCloseAtTheLimit"},
@@ -474,9 +474,11 @@ INSTANTIATE_TEST_SUITE_P(
                 std::string(kChunked) + "\r\n2\r\nok!\r\n0\r\n\r\n",
                 52},
         EndCase{{"HeadPastItsLimit"}, headOf(64 * 1024 + 1), 64 * 1024},
-        EndCase{{"LengthPastTheLimitAtTheHeadsEnd"},
+        // A body is read to its limit, however long it says it is, so that
+        // two long pages compare by their starts.
+        EndCase{{"LengthPastTheLimitAtItsByte"},
                 std::string(kOk) + "Content-Length: 6\r\n\r\nhello!",
-                37,
+                43,
                 5},
         EndCase{
             {"UntilClosePastTheLimit"}, "HTTP/1.0 200 OK\r\n\r\nhello!", 24, 5},
