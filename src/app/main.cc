@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -127,6 +128,20 @@ Status readWhole(const std::string& name, std::string* bytes) {
   return in.status();
 }
 
+// The run's own token and TLS hello bytes, drawn anew each run: a page
+// cannot show back a token it was never sent.
+void drawSecrets(CheckRules* rules) {
+  std::random_device device;
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (auto* bytes : {&rules->hello.random, &rules->hello.sessionId,
+                      &rules->hello.keyShare}) {
+    for (std::uint8_t& b : *bytes) b = static_cast<std::uint8_t>(byte(device));
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  rules->token.clear();
+  for (int i = 0; i < 16; ++i) rules->token.push_back(kHex[byte(device) & 15]);
+}
+
 struct Outcome {
   std::vector<Status> problems;  // in the order met; none when it did its job
   std::string summary;  // for --verbose, and the hint, once the list is written
@@ -169,18 +184,18 @@ Outcome readAddressTables(const Options& options, AddressTables* tables) {
 
 // A failed write leaves every file as it was, but standard output, which
 // keeps the whole lines written before it.
-Status writeOutput(const Options& options, const AddressTables& tables,
-                   const PortTable& ports, EntryTable& table, int lastSlot,
-                   RecordTable& records, const TableMemory& scratch,
-                   ListCounts& counts) {
+Status writeOutput(const Options& options, const CheckRules& checkRules,
+                   const AddressTables& tables, const PortTable& ports,
+                   EntryTable& table, int lastSlot, RecordTable& records,
+                   const TableMemory& scratch, ListCounts& counts) {
   ListRules rules = options.rules;
   if (!options.excludeFiles.empty())
     rules.addresses.excluded = &tables.excluded;
   if (tables.placing) rules.addresses.placer = &tables.database;
   std::optional<SocketChecker> checker;
   if (options.check) {
-    checker.emplace(options.checkRules, raiseOpenFileLimit(),
-                    progressReport(options.checkRules));
+    checker.emplace(checkRules, raiseOpenFileLimit(),
+                    progressReport(checkRules), options.rules.tryPrivate);
     rules.checker = &*checker;
   }
   File out;
@@ -286,13 +301,30 @@ std::string summaryOf(const Options& options,
     text += ", " + std::to_string(checked.notTriedLines) +
             " not tried or cut off once enough answered";
   }
+  if (options.checkRules.atLeast != Anonymity::kUnjudged) {
+    text += ", " + std::to_string(checked.lessHiddenLines) +
+            " less hidden than " +
+            std::string(anonymityName(options.checkRules.atLeast));
+  }
   text += "\nproxysort: checked: " + std::to_string(checked.tried) +
           " tried, " + std::to_string(checked.answered) + " answered; " +
           std::to_string(checked.refused) + " refused, " +
           std::to_string(checked.timedOut) + " timed out, " +
           std::to_string(checked.wrong) + " answered wrongly, " +
+          (options.checkRules.hasUrl
+               ? std::to_string(checked.otherPage) + " gave another page, "
+               : "") +
           std::to_string(checked.password) + " asked for a password, " +
           std::to_string(checked.unreachable) + " unreachable from here\n";
+  if (options.checkRules.judge) {
+    const auto level = [&](Anonymity a) {
+      return std::to_string(checked.byAnonymity[static_cast<int>(a)]) + " " +
+             std::string(anonymityName(a));
+    };
+    text += "proxysort: anonymity: " + level(Anonymity::kElite) + ", " +
+            level(Anonymity::kAnonymous) + ", " +
+            level(Anonymity::kTransparent) + "\n";
+  }
   text += countriesLine(options, counts);
   if (options.checkRules.kinds.size() == 1) return text;
   // The kinds found, in the order they are tried.
@@ -365,6 +397,8 @@ Outcome run(const Options& options) {
       !bad.problems.empty()) {
     return bad;
   }
+  CheckRules checkRules = options.checkRules;
+  if (options.check) drawSecrets(&checkRules);
   TableMemory text("the entries read", 0);
   TableMemory starts("the entries read", kLargeIndex);
   EntryTable table(text, starts);
@@ -385,8 +419,8 @@ Outcome run(const Options& options) {
   }
   ListCounts counts;
   Outcome outcome;
-  const Status written = writeOutput(options, tables, ports, table, lastSlot,
-                                     records, scratch, counts);
+  const Status written = writeOutput(options, checkRules, tables, ports, table,
+                                     lastSlot, records, scratch, counts);
   if (!written.ok()) outcome.problems.push_back(written);
   if (written.ok()) {
     if (options.verbose) outcome.summary = summaryOf(options, read, counts);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/port_list.h"
@@ -73,14 +74,38 @@ constexpr const char* kUsage =
     "                     them, through a tunnel: CONNECT, not GET.\n"
     "      --check-url=URL\n"
     "                     implies --check: a proxy answers only when it\n"
-    "                     reaches URL (http://HOST[:PORT][/PATH]: a 2xx\n"
-    "                     status; https://HOST[:PORT]: a tunnel opened).\n"
+    "                     gets URL's page. http://HOST[:PORT][/PATH] is\n"
+    "                     first fetched directly, twice: a proxy's reply\n"
+    "                     must have its status and, when both fetches gave\n"
+    "                     the same bytes, its body (the first {page bytes}\n"
+    "                     bytes); a direct fetch that fails ends the run.\n"
+    "                     It is fetched once there is a proxy to try.\n"
+    "                     https://HOST[:PORT]: the tunnel must carry a TLS\n"
+    "                     server's hello.\n"
     "                     HOST is a name or a dotted address (1.2.3.4);\n"
     "                     localhost, names under .localhost and the\n"
     "                     addresses --private tries are refused without\n"
     "                     it; 0.0.0.0/8, multicast, reserved addresses and\n"
     "                     numbers in other forms (127.1, 0x7f.0.0.1,\n"
     "                     2130706433) always\n"
+    "      --expect=TEXT  with an http --check-url, a proxy's reply must be\n"
+    "                     a 2xx whose body holds TEXT; no direct fetch is\n"
+    "                     made (for a page that changes, or one that this\n"
+    "                     machine cannot reach itself)\n"
+    "      --judge=URL    implies --check: URL (http://) is a page that\n"
+    "                     shows the request it got (REMOTE_ADDR = ... and\n"
+    "                     HTTP_... lines, or JSON with \"origin\" and\n"
+    "                     \"headers\"). Fetched directly first, for this\n"
+    "                     machine's address; then a proxy answers when the\n"
+    "                     page it gets shows the run's token (sent in the\n"
+    "                     User-Agent), and is transparent when the page\n"
+    "                     shows this machine's address, anonymous when it\n"
+    "                     shows a header that proxies add (Via,\n"
+    "                     X-Forwarded-For, ...), elite otherwise; csv lines\n"
+    "                     gain an anonymity column, json ones a member\n"
+    "      --anonymity=LEVEL\n"
+    "                     with --judge, keep only the proxies at LEVEL or\n"
+    "                     better: transparent, anonymous, elite\n"
     "  -t, --timeout=SECONDS\n"
     "                     how long one proxy may take, from the start of a\n"
     "                     connection to its answer (such as 0.5).\n"
@@ -88,7 +113,8 @@ constexpr const char* kUsage =
     "  -j, --jobs=N       proxies tried at once, as many as the system lets\n"
     "                     files be open at most. Default: {jobs}\n"
     "      --first=N      with --check, stop trying once N proxies have\n"
-    "                     answered, and write those\n"
+    "                     answered (with --anonymity, at that level), and\n"
+    "                     write those\n"
     "      --sort=ORDER   each group's order: address (from the highest\n"
     "                     address to the lowest), or, with --check, time\n"
     "                     (from the proxy that answered quickest to the\n"
@@ -178,7 +204,10 @@ constexpr const char* kUsage =
     "Exit status: 0 the list was written; 1 a file could not be read or\n"
     "written (every file is then left as it was), the --geoip file is no\n"
     "MaxMind DB, a damaged one or one without countries, the memory for the\n"
-    "entries was refused, or the help or the summary could not be shown;\n"
+    "entries was refused, the --check-url page or the judge could not be\n"
+    "fetched directly (or is no 2xx page, or a judge's page that can judge),\n"
+    "no proxy could be reached from here, or the help or the summary could\n"
+    "not be shown;\n"
     "2 the command line was wrong, or a country list found no database.\n"
     "\n"
     "Limits: every entry is read, as far as memory allows, up to {max text}\n"
@@ -218,6 +247,7 @@ std::string help() {
   fill(text, "{entry bytes}", std::to_string(kMaxTokenBytes));
   fill(text, "{timeout}", secondsText(kDefaultTimeout));
   fill(text, "{jobs}", std::to_string(kDefaultJobs));
+  fill(text, "{page bytes}", std::to_string(kMaxPageBytes));
   fill(text, "{geoip folders}", kGeoFolders);
   return text + "See " + kManual + " for the list format and the messages.\n";
 }
@@ -246,6 +276,9 @@ constexpr const char* kNoGeo =
 constexpr int kCountry = 262;
 constexpr int kExcludeCountry = 263;
 constexpr int kSort = 264;
+constexpr int kExpect = 265;
+constexpr int kJudge = 266;
+constexpr int kAnonymity = 267;
 
 constexpr const char* kShortOptions = ":o:p:f:c::t:j:x:ulvh";
 constexpr option kLongOptions[] = {
@@ -256,6 +289,9 @@ constexpr option kLongOptions[] = {
     {"private", no_argument, nullptr, kPrivate},
     {"first", required_argument, nullptr, kFirst},
     {"sort", required_argument, nullptr, kSort},
+    {"expect", required_argument, nullptr, kExpect},
+    {"judge", required_argument, nullptr, kJudge},
+    {"anonymity", required_argument, nullptr, kAnonymity},
     {"output", required_argument, nullptr, 'o'},
     {"format", required_argument, nullptr, 'f'},
     {"ports", required_argument, nullptr, 'p'},
@@ -340,6 +376,42 @@ bool readSortOrder(std::string_view text, bool* byTime) {
   return true;
 }
 
+// Reads an --anonymity level; false, `level` unchanged, for another word.
+bool readAnonymity(std::string_view text, Anonymity* level) {
+  constexpr std::pair<std::string_view, Anonymity> kLevels[] = {
+      {"transparent", Anonymity::kTransparent},
+      {"anonymous", Anonymity::kAnonymous},
+      {"elite", Anonymity::kElite},
+  };
+  for (const auto& [name, value] : kLevels) {
+    if (text == name) {
+      *level = value;
+      return true;
+    }
+  }
+  return false;
+}
+
+// What is wrong with the page options together; empty when nothing is.
+std::string pageOptionsProblem(const Options& options, bool urlGiven,
+                               bool expectGiven) {
+  const CheckRules& rules = options.checkRules;
+  if (urlGiven && rules.judge) {
+    return "--judge and --check-url both name the page to get; give one";
+  }
+  if (expectGiven && !urlGiven) return "--expect is for --check-url";
+  if (expectGiven && rules.url.secure) {
+    return "--expect needs an http:// --check-url: an https page is not read";
+  }
+  if (rules.judge && rules.url.secure) {
+    return "--judge needs an http:// page: an https page is not read";
+  }
+  if (rules.atLeast != Anonymity::kUnjudged && !rules.judge) {
+    return "--anonymity is for --judge";
+  }
+  return "";
+}
+
 // The default output: New_proxy_list.txt beside the first input, or
 // standard output after a standard input.
 std::string defaultOutput(const std::string& firstInput) {
@@ -363,6 +435,8 @@ int readFlags(std::span<const std::string> args, Options* options,
   options->checkRules.jobs = kDefaultJobs;
   bool outputGiven = false;
   bool checkingGiven = false;
+  bool urlGiven = false;
+  bool expectGiven = false;
   // Messages are the tool's own, shown where every message goes; 0 starts
   // a new scan, so the function can be called more than once.
   opterr = 0;
@@ -401,8 +475,11 @@ int readFlags(std::span<const std::string> args, Options* options,
         }
         break;
       case kCheckUrl:
+      case kJudge:
         options->check = true;
         options->checkRules.hasUrl = true;
+        urlGiven |= opt == kCheckUrl;
+        options->checkRules.judge |= opt == kJudge;
         if (std::string err;
             !readCheckUrl(optarg, &options->checkRules.url, &err)) {
           return misuse(err, message);
@@ -434,6 +511,19 @@ int readFlags(std::span<const std::string> args, Options* options,
         if (!readSortOrder(optarg, &options->rules.byTime)) {
           return misuse("unknown order " + quote(optarg) +
                             "; the orders are address, time",
+                        message);
+        }
+        break;
+      case kExpect:
+        expectGiven = true;
+        if (*optarg == '\0') return misuse("--expect names no text", message);
+        options->checkRules.page.by = PageRule::By::kExpect;
+        options->checkRules.page.text = optarg;
+        break;
+      case kAnonymity:
+        if (!readAnonymity(optarg, &options->checkRules.atLeast)) {
+          return misuse("unknown level " + quote(optarg) +
+                            "; the levels are transparent, anonymous, elite",
                         message);
         }
         break;
@@ -495,6 +585,11 @@ int readFlags(std::span<const std::string> args, Options* options,
   if (options->rules.byTime && !options->check) {
     return misuse("--sort=time is for --check", message);
   }
+  if (const std::string problem =
+          pageOptionsProblem(*options, urlGiven, expectGiven);
+      !problem.empty()) {
+    return misuse(problem, message);
+  }
   // Judged once every flag is read: --private may come after the URL.
   if (std::string err;
       options->checkRules.hasUrl &&
@@ -507,6 +602,8 @@ int readFlags(std::span<const std::string> args, Options* options,
       options->rules.format == ListFormat::kProxychains;
   options->rules.scheme = checkKindName(options->checkRules.kinds.front());
   options->rules.kindPerLine = options->checkRules.kinds.size() > 1;
+  options->rules.judged = options->checkRules.judge;
+  options->rules.atLeast = options->checkRules.atLeast;
   options->inputs.assign(argv.begin() + optind, argv.begin() + argc);
   options->createInput = options->inputs.empty();
   if (options->inputs.empty()) options->inputs.push_back(kDefaultInput);

@@ -178,6 +178,54 @@ INSTANTIATE_TEST_SUITE_P(
                        false}),
     RowName());
 
+// --judge is the check URL, read as a judge; --expect the text its page
+// must hold; --anonymity the least a proxy must hide.
+struct PageFlagCase : NamedRow {
+  std::vector<std::string> args;
+  bool judge;
+  PageRule::By by;
+  Anonymity atLeast = Anonymity::kUnjudged;
+};
+
+class PageFlagsTest : public ::testing::TestWithParam<PageFlagCase> {};
+
+TEST_P(PageFlagsTest, ReadsWhatThePageMustBe) {
+  const PageFlagCase& row = GetParam();
+  Options options;
+  std::string message;
+  ASSERT_EQ(readFlags(row.args, &options, &message), -1) << message;
+  EXPECT_TRUE(options.check);
+  EXPECT_TRUE(options.checkRules.hasUrl);
+  EXPECT_EQ(options.checkRules.judge, row.judge);
+  EXPECT_EQ(options.rules.judged, row.judge);
+  EXPECT_EQ(options.checkRules.page.by, row.by);
+  EXPECT_EQ(options.checkRules.atLeast, row.atLeast);
+  EXPECT_EQ(options.rules.atLeast, row.atLeast);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PageFlagsTest,
+    ::testing::Values(PageFlagCase{{"UrlFetchedDirectly"},
+                                   {"--check-url=http://site.test/"},
+                                   false,
+                                   PageRule::By::kAnyOk},
+                      PageFlagCase{{"ExpectedText"},
+                                   {"--expect=Example Domain",
+                                    "--check-url=http://site.test/"},
+                                   false,
+                                   PageRule::By::kExpect},
+                      PageFlagCase{{"Judge"},
+                                   {"--judge=http://judge.test/azenv.php"},
+                                   true,
+                                   PageRule::By::kAnyOk},
+                      PageFlagCase{{"JudgeAnonymousOrBetter"},
+                                   {"--anonymity=anonymous",
+                                    "--judge=http://judge.test/"},
+                                   true,
+                                   PageRule::By::kAnyOk,
+                                   Anonymity::kAnonymous}),
+    RowName());
+
 TEST(Flags, LenientInEverySpelling) {
   for (const char* flag : {"-l", "--lenient", "--len", "-ul"}) {
     Options options;

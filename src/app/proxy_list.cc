@@ -114,7 +114,7 @@ bool writeWhole(std::span<std::span<AddressRecord>> groups,
   if (trying) {
     counts->checkComplete =
         keepAnswering(groups, ports, *rules.checker, rules.tryPrivate, &kept,
-                      &counts->checked, recordPorts, ways);
+                      &counts->checked, recordPorts, ways, rules.atLeast);
     if (!counts->checkComplete) return false;
     // What the address stage left out untried is told with what was tried.
     counts->checked.fieldAbove255 = counts->leftOut.fieldAbove255;
@@ -126,6 +126,7 @@ bool writeWhole(std::span<std::span<AddressRecord>> groups,
   std::vector<GroupLines> lines(groups.size());
   std::vector<std::vector<char>> countryTexts(groups.size());
   std::vector<std::vector<std::string_view>> countries(groups.size());
+  std::vector<std::vector<std::string_view>> levels(groups.size());
   for (std::size_t g = 0; g < groups.size(); ++g) {
     if (trying) {
       groups[g] = groups[g].first(kept.ms[g].size());
@@ -133,6 +134,12 @@ bool writeWhole(std::span<std::span<AddressRecord>> groups,
         recordPorts[g] = recordPorts[g].first(kept.ms[g].size());
       }
       lines[g].ms = kept.ms[g];
+      if (rules.judged) {
+        for (const Anonymity level : kept.anonymity[g]) {
+          levels[g].push_back(anonymityName(level));
+        }
+        lines[g].anonymity = levels[g];
+      }
     }
     lines[g].ports = recordPorts[g];
     // Tried entries that name a kind say the kind they answered in.
@@ -165,6 +172,9 @@ bool writeWhole(std::span<std::span<AddressRecord>> groups,
     layout.fields = layout.fields.with(LineField::kCountry);
   }
   if (trying) layout.fields = layout.fields.with(LineField::kMs);
+  if (trying && rules.judged) {
+    layout.fields = layout.fields.with(LineField::kAnonymity);
+  }
   if (noted.anyKind()) layout.fields = layout.fields.with(LineField::kKind);
   if (noted.anyCredentials()) {
     layout.fields =

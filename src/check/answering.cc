@@ -74,10 +74,12 @@ void countVerdicts(std::span<const ProxyResult> results, CheckCounts* counts) {
     counts->answered += v == Verdict::kAnswered;
     if (v == Verdict::kAnswered) {
       ++counts->answeredAs[static_cast<std::size_t>(result.kind)];
+      ++counts->byAnonymity[static_cast<std::size_t>(result.anonymity)];
     }
     counts->refused += v == Verdict::kRefused;
     counts->timedOut += v == Verdict::kTimedOut;
     counts->wrong += v == Verdict::kWrong;
+    counts->otherPage += v == Verdict::kOtherPage;
     counts->password += v == Verdict::kPassword;
     counts->unreachable += v == Verdict::kUnreachable;
   }
@@ -95,7 +97,8 @@ bool keepAnswering(std::span<const std::span<AddressRecord>> groups,
                    std::span<const std::uint16_t> ports, ProxyChecker& checker,
                    bool tryPrivate, KeptGroups* kept, CheckCounts* counts,
                    std::span<const std::span<std::uint16_t>> recordPorts,
-                   std::span<const std::span<const TryWay*>> recordWays) {
+                   std::span<const std::span<const TryWay*>> recordWays,
+                   Anonymity atLeast) {
   // 1. The proxies to try, each once, and their verdicts.
   const RecordPorts portOf(ports, recordPorts, recordWays);
   const std::vector<ProxyTarget> targets =
@@ -109,6 +112,7 @@ bool keepAnswering(std::span<const std::span<AddressRecord>> groups,
   // each with its time; the rest are counted by why they are left out.
   kept->ms.assign(groups.size(), {});
   kept->kinds.assign(groups.size(), {});
+  kept->anonymity.assign(groups.size(), {});
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const std::span<AddressRecord> group = groups[g];
     std::vector<std::uint32_t>& ms = kept->ms[g];
@@ -132,11 +136,16 @@ bool keepAnswering(std::span<const std::span<AddressRecord>> groups,
                                                    : counts->silentLines);
         continue;
       }
+      if (result.anonymity < atLeast) {
+        ++counts->lessHiddenLines;
+        continue;
+      }
       if (!own.empty()) own[end] = own[i];
       if (!ways.empty()) ways[end] = ways[i];
       group[end++] = r;
       ms.push_back(result.ms);
       kept->kinds[g].push_back(result.kind);
+      kept->anonymity[g].push_back(result.anonymity);
     }
   }
   return true;

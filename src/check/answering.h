@@ -18,6 +18,7 @@ struct CheckCounts {
   int refused = 0;
   int timedOut = 0;
   int wrong = 0;
+  int otherPage = 0;         // gave a page or tunnel other than the one asked
   int password = 0;          // asked for a password
   int unreachable = 0;       // no route from here: nothing known of them
   int fieldAbove255 = 0;     // lines with a field above 255, never tried
@@ -27,13 +28,18 @@ struct CheckCounts {
   int unreachableLines = 0;  // lines left out for proxies not reached
   int notTriedLines = 0;     // lines left out once enough proxies answered
   std::array<int, kCheckKinds> answeredAs{};  // by CheckKind: the kinds found
+  // With a judge: the proxies that answered, by Anonymity (kUnjudged none).
+  std::array<int, 4> byAnonymity{};
+  int lessHiddenLines = 0;  // lines left out as less hidden than asked
 };
 
 // What each group keeps: the milliseconds each of its records kept took to
-// answer, and the kind it answered in, in order; as many as it keeps.
+// answer, the kind it answered in and how well it hides its user, in order;
+// as many as it keeps.
 struct KeptGroups {
   std::vector<std::vector<std::uint32_t>> ms;
   std::vector<std::vector<CheckKind>> kinds;
+  std::vector<std::vector<Anonymity>> anonymity;
 };
 
 // Leaves in each of `groups` (ordered records, group g written with port
@@ -46,13 +52,14 @@ struct KeptGroups {
 // (recordPorts[g][i] for groups[g][i]), which is kept in step with the
 // records; an absent or empty recordPorts[g]: ports[g] for all. So is
 // recordWays[g], the way each record's entry names (ProxyTarget::way),
-// where given. Returns false, the groups as they were, when the checker
-// fails.
+// where given. A proxy that answered less hidden than `atLeast` is left out
+// too. Returns false, the groups as they were, when the checker fails.
 bool keepAnswering(std::span<const std::span<AddressRecord>> groups,
                    std::span<const std::uint16_t> ports, ProxyChecker& checker,
                    bool tryPrivate, KeptGroups* kept, CheckCounts* counts,
                    std::span<const std::span<std::uint16_t>> recordPorts = {},
-                   std::span<const std::span<const TryWay*>> recordWays = {});
+                   std::span<const std::span<const TryWay*>> recordWays = {},
+                   Anonymity atLeast = Anonymity::kUnjudged);
 
 }  // namespace proxysort
 

@@ -158,6 +158,20 @@ bool readCheckKind(std::string_view name, CheckRules* rules) {
   return false;
 }
 
+std::string_view anonymityName(Anonymity level) {
+  switch (level) {
+    case Anonymity::kTransparent:
+      return "transparent";
+    case Anonymity::kAnonymous:
+      return "anonymous";
+    case Anonymity::kElite:
+      return "elite";
+    case Anonymity::kUnjudged:
+      break;
+  }
+  return "";
+}
+
 std::string_view checkKindName(CheckKind kind) {
   switch (kind) {
     case CheckKind::kSocks4:

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "base/proxy_checker.h"
+#include "check/page_rule.h"
+#include "check/tls_hello.h"
 #include "filter/address_scope.h"
 
 namespace proxysort {
@@ -43,6 +45,19 @@ struct CheckRules {
   std::string password;
   bool hasUrl = false;
   CheckUrl url;
+  // What an http URL's reply must be. Before any proxy is tried, the
+  // driver makes it from the URL's page fetched directly, unless it holds
+  // a text to expect already (kExpect).
+  PageRule page;
+  // The URL is a judge page: each proxy's reply is read for how well it
+  // hides its user, and those less hidden than `atLeast` are not kept.
+  bool judge = false;
+  Anonymity atLeast = Anonymity::kUnjudged;
+  // The run's own, drawn by the driver: the token a judge must show back
+  // (in the User-Agent of every request), and the random bytes of the TLS
+  // hello sent through a tunnel to an https URL.
+  std::string token;
+  HelloBytes hello;
   // HTTP proxies are tried with CONNECT, as tunnelling clients (proxychains)
   // use them: to the URL's host and port, else to invalid:443.
   bool tunnel = false;
@@ -65,6 +80,10 @@ bool readCheckKind(std::string_view name, CheckRules* rules);
 
 // The name of `kind`, as written in URLs and proxychains lines.
 std::string_view checkKindName(CheckKind kind);
+
+// The name of `level`, as lines and messages write it: "transparent",
+// "anonymous", "elite"; empty for kUnjudged.
+std::string_view anonymityName(Anonymity level);
 
 // Reads "http://HOST[:PORT][/PATH]" or "https://..." (HOST a name of up to
 // 255 bytes, or a dotted IPv4 address: four fields of 0 to 255 without

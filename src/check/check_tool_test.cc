@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "testing/named_row.h"
@@ -40,6 +41,18 @@ const std::vector<Behaviour> kProxies = {
     B::kSocks5NotHttp};
 
 constexpr const char* kWebAddress = "127.77.9.9";
+// A server that answers a TLS hello, for https URLs.
+constexpr const char* kTlsAddress = "127.77.9.8";
+// The other servers a proxy may be asked to reach, by the name that stands
+// for each in a row's arguments.
+const std::vector<std::tuple<const char*, const char*, Behaviour>> kPages = {
+    {"{changing}", "127.77.9.7", Behaviour::kWebChanging},
+    {"{chunked}", "127.77.9.6", Behaviour::kWebChunked},
+    {"{alert}", "127.77.9.5", Behaviour::kTlsAlert},
+    {"{judge}", "127.77.9.4", Behaviour::kJudgeLines},
+    {"{json}", "127.77.9.3", Behaviour::kJudgeJson},
+    {"{close}", "127.77.9.2", Behaviour::kWebUntilClose},
+};
 
 std::string proxyAddress(std::size_t i) {
   return "127.77.1." + std::to_string(i + 1);
@@ -51,6 +64,10 @@ class CheckToolTest : public ToolTest {
     ToolTest::SetUp();
     port_ = PretendProxies::freePort();
     ASSERT_GE(servers_.add(kWebAddress, port_, B::kWeb), 0);
+    ASSERT_GE(servers_.add(kTlsAddress, port_, B::kTls), 0);
+    for (const auto& [name, address, behaviour] : kPages) {
+      ASSERT_GE(servers_.add(address, port_, behaviour), 0) << name;
+    }
   }
   void TearDown() override {
     servers_.stop();
@@ -62,6 +79,23 @@ class CheckToolTest : public ToolTest {
   }
   std::string web() const {
     return std::string(kWebAddress) + ":" + std::to_string(port_);
+  }
+  // `arguments` with {web}, {tls} and kPages' names standing for those
+  // servers.
+  std::string withServers(std::string arguments) const {
+    std::vector<std::pair<std::string, std::string>> names = {
+        {"{web}", web()},
+        {"{tls}", std::string(kTlsAddress) + ":" + std::to_string(port_)}};
+    for (const auto& [name, address, behaviour] : kPages) {
+      names.push_back(
+          {name, std::string(address) + ":" + std::to_string(port_)});
+    }
+    for (const auto& [name, server] : names) {
+      for (std::size_t at; (at = arguments.find(name)) != std::string::npos;) {
+        arguments.replace(at, name.size(), server);
+      }
+    }
+    return arguments;
   }
   // The options every run here takes: the pretend proxies' port as the one
   // group, a short timeout, and their loopback addresses tried.
@@ -97,10 +131,7 @@ TEST_P(CheckKindTest, KeepsExactlyTheProxiesThatAnswer) {
   }
   servers_.start();
   writeFile(work_ / "list.txt", list);
-  std::string arguments = row.arguments;
-  if (const std::size_t at = arguments.find("{web}"); at != std::string::npos) {
-    arguments.replace(at, 5, web());
-  }
+  const std::string arguments = withServers(row.arguments);
   EXPECT_EQ(run(checkOptions() + arguments + " list.txt -o -"), 0) << stderr_;
   EXPECT_EQ(stdout_, expected);
   EXPECT_EQ(stderr_, "");
@@ -116,8 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "--check=http",
                  {B::kHttp, B::kHttpForbids, B::kSocks5NotHttp}},
         KindCase{{"HttpUrl"}, "--check-url=http://{web}/ok", {B::kHttp}},
-        KindCase{{"HttpUrlMissing"}, "--check-url=http://{web}/missing", {}},
-        KindCase{{"HttpsTunnel"}, "--check-url=https://{web}", {B::kHttp}},
+        KindCase{{"HttpUrlMissing"},
+                 "--expect=ok --check-url=http://{web}/missing",
+                 {}},
+        KindCase{{"HttpsTunnel"}, "--check-url=https://{tls}", {B::kHttp}},
         KindCase{{"Socks5"},
                  "-c socks5",
                  {B::kSocks5, B::kSocks5FirstOnly, B::kSocks5NotHttp}},
@@ -125,10 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "-c socks5 --check-url=http://{web}/ok",
                  {B::kSocks5, B::kSocks5FirstOnly, B::kSocks5NotHttp}},
         KindCase{{"Socks5UrlMissing"},
-                 "-c socks5 --check-url=http://{web}/missing",
+                 "-c socks5 --expect=ok --check-url=http://{web}/missing",
                  {}},
         KindCase{{"Socks5Tunnel"},
-                 "-c socks5 --check-url=https://{web}",
+                 "-c socks5 --check-url=https://{tls}",
                  {B::kSocks5, B::kSocks5FirstOnly, B::kSocks5NotHttp}},
         KindCase{
             {"Socks4"},
@@ -139,10 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
             "--check=socks4 --check-url=http://{web}/ok",
             {B::kSocks4, B::kSocks4Slow, B::kSocks4ToNul, B::kSocks4NotSocks5}},
         KindCase{{"Socks4UrlMissing"},
-                 "-c socks4 --check-url=http://{web}/missing",
+                 "-c socks4 --expect=ok --check-url=http://{web}/missing",
                  {}},
         KindCase{{"Socks4UrlUnreachable"},
-                 "-c socks4 --check-url=http://127.77.9.10:9/ok",
+                 "-c socks4 --expect=ok --check-url=http://127.77.9.10:9/ok",
                  {}}),
     RowName());
 
@@ -184,10 +217,7 @@ TEST_P(CheckAnyKindTest, KeepsEachProxyWithItsKind) {
   }
   servers_.start();
   writeFile(work_ / "list.txt", list);
-  std::string arguments = row.arguments;
-  if (const std::size_t at = arguments.find("{web}"); at != std::string::npos) {
-    arguments.replace(at, 5, web());
-  }
+  const std::string arguments = withServers(row.arguments);
   EXPECT_EQ(run(checkOptions() + arguments + " -f url list.txt -o -"), 0)
       << stderr_;
   EXPECT_EQ(stdout_, expected);
@@ -240,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     {B::kSocks4NotSocks5, {"socks4", 3}},
                                     {B::kSocks5NotHttp, {"socks5", 3}}})},
         AnyKindCase{{"HttpUrlMissing"},
-                    "-c any --check-url=http://{web}/missing",
+                    "-c any --expect=ok --check-url=http://{web}/missing",
                     anyKindProxies({{B::kHttp, {"", 3}},
                                     {B::kHttpForbids, {"", 3}},
                                     {B::kSocks5, {"", 3}},
@@ -251,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     {B::kSocks4NotSocks5, {"", 3}},
                                     {B::kSocks5NotHttp, {"", 3}}})},
         AnyKindCase{{"HttpsTunnel"},
-                    "--check-url=https://{web} -c any",
+                    "--check-url=https://{tls} -c any",
                     anyKindProxies({{B::kHttp, {"http", 3}},
                                     {B::kHttpForbids, {"", 3}},
                                     {B::kSocks5, {"socks5", 3}},
@@ -490,10 +520,7 @@ TEST_P(CheckTunnelTest, TriesHttpAsTheFormatsClientUsesIt) {
   ASSERT_GE(servers_.add("127.77.7.1", port_, row.proxy), 0);
   servers_.start();
   writeFile(work_ / "list.txt", row.scheme + entry("127.77.7.1"));
-  std::string arguments = row.arguments;
-  if (const std::size_t at = arguments.find("{web}"); at != std::string::npos) {
-    arguments.replace(at, 5, web());
-  }
+  const std::string arguments = withServers(row.arguments);
   EXPECT_EQ(run(checkOptions() + arguments + " --lf list.txt -o -"), 0)
       << stderr_;
   const bool url = arguments.find("-f url") != std::string::npos;
@@ -531,10 +558,292 @@ INSTANTIATE_TEST_SUITE_P(
                    B::kHttp,
                    "-f proxychains --check-url=http://{web}/ok",
                    true},
-        TunnelCase{{"TunnelToAMissingPage"},
-                   B::kHttp,
-                   "-f proxychains --check-url=http://{web}/missing",
-                   false}),
+        TunnelCase{
+            {"TunnelToAMissingPage"},
+            B::kHttp,
+            "-f proxychains --expect=ok --check-url=http://{web}/missing",
+            false}),
+    RowName());
+
+// A proxy answers only with the page itself: the reply fetched directly,
+// or the text expected, or a TLS server's hello through a tunnel to an
+// https URL. Proxies that give a page of their own, or change the page, are
+// counted apart.
+struct PageCase : NamedRow {
+  const char* arguments;           // {web} and the like stand for the servers
+  std::vector<Behaviour> proxies;  // at 127.77.8.1 and up
+  std::set<Behaviour> kept;
+  int otherPage;  // counted as giving another page
+};
+
+class CheckPageTest : public CheckToolTest,
+                      public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(CheckPageTest, KeepsTheProxiesThatGiveThePage) {
+  const PageCase& row = GetParam();
+  std::string list;
+  std::string expected;
+  for (std::size_t i = 0; i < row.proxies.size(); ++i) {
+    const std::string address = "127.77.8." + std::to_string(i + 1);
+    ASSERT_GE(servers_.add(address, port_, row.proxies[i]), 0);
+    list += entry(address);
+  }
+  const bool proxychains =
+      std::string(row.arguments).find("-f proxychains") != std::string::npos;
+  for (std::size_t i = row.proxies.size(); i-- > 0;) {
+    if (row.kept.count(row.proxies[i]) == 0) continue;
+    const std::string address = "127.77.8." + std::to_string(i + 1);
+    expected += proxychains
+                    ? "http " + address + " " + std::to_string(port_) + "\r\n"
+                    : entry(address);
+  }
+  servers_.start();
+  writeFile(work_ / "list.txt", list);
+  EXPECT_EQ(run(checkOptions() + "-v " + withServers(row.arguments) +
+                " list.txt -o -"),
+            0)
+      << stderr_;
+  EXPECT_EQ(stdout_, expected);
+  EXPECT_NE(withoutCr(stderr_).find(" answered wrongly, " +
+                                    std::to_string(row.otherPage) +
+                                    " gave another page, "),
+            std::string::npos)
+      << stderr_;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, CheckPageTest,
+    ::testing::Values(
+        PageCase{{"SamePageOnly"},
+                 "--check-url=http://{web}/ok",
+                 {B::kHttp, B::kCatchAll, B::kInjects, B::kHttpVia},
+                 {B::kHttp, B::kHttpVia},
+                 2},
+        PageCase{{"SocksSamePageOnly"},
+                 "-c socks5 --check-url=http://{web}/ok",
+                 {B::kSocks5, B::kCatchAll},
+                 {B::kSocks5},
+                 0},
+        PageCase{{"AnyKindCatchAllKeptNowhere"},
+                 "-c any --check-url=http://{web}/ok",
+                 {B::kHttp, B::kCatchAll, B::kSocks4},
+                 {B::kHttp, B::kSocks4},
+                 1},
+        // The page is framed another way through the proxy than directly.
+        PageCase{{"ChunkedPage"},
+                 "--check-url=http://{chunked}/ok",
+                 {B::kHttp, B::kCatchAll},
+                 {B::kHttp},
+                 1},
+        // A page without a length ends where its server closes, directly
+        // and through each proxy.
+        PageCase{{"PageEndedByTheClose"},
+                 "-c any --check-url=http://{close}/ok",
+                 {B::kHttp, B::kSocks5, B::kCatchAll},
+                 {B::kHttp, B::kSocks5},
+                 1},
+        // A page that changes between fetches is matched by status alone.
+        PageCase{{"ChangingPageByStatus"},
+                 "--check-url=http://{changing}/ok",
+                 {B::kHttp, B::kCatchAll, B::kInjects},
+                 {B::kHttp, B::kCatchAll, B::kInjects},
+                 0},
+        PageCase{{"ExpectedText"},
+                 "--expect=ok --check-url=http://{changing}/ok",
+                 {B::kHttp, B::kCatchAll, B::kInjects},
+                 {B::kHttp, B::kInjects},
+                 1},
+        // A catch-all that sends its page with its yes to CONNECT speaks
+        // out of turn: answered wrongly.
+        PageCase{{"ExpectedTextThroughTunnels"},
+                 "-f proxychains --expect=ok --check-url=http://{changing}/ok",
+                 {B::kHttp, B::kConnectThenHttp, B::kCatchAll},
+                 {B::kHttp},
+                 1},
+        PageCase{{"HttpsServerHello"},
+                 "--check-url=https://{tls}",
+                 {B::kHttp, B::kConnectThenHttp, B::kCatchAll},
+                 {B::kHttp},
+                 1},
+        PageCase{{"SocksHttpsServerHello"},
+                 "-c socks4 --check-url=https://{tls}",
+                 {B::kSocks4, B::kCatchAll},
+                 {B::kSocks4},
+                 0},
+        PageCase{{"HttpsAlertIsNoPage"},
+                 "--check-url=https://{alert}",
+                 {B::kHttp},
+                 {},
+                 1}),
+    RowName());
+
+// Where the page cannot be fetched directly, no proxy is tried and every
+// file stays as it was; the message says what failed and names --expect.
+struct FetchFailureCase : NamedRow {
+  const char* arguments;
+  const char* message;  // after "proxysort: "; * stands for the port
+};
+
+class CheckFetchFailureTest
+    : public CheckToolTest,
+      public ::testing::WithParamInterface<FetchFailureCase> {};
+
+TEST_P(CheckFetchFailureTest, EndsTheRunBeforeAnyProxy) {
+  const FetchFailureCase& row = GetParam();
+  const int proxy = servers_.add("127.77.8.1", port_, B::kHttp);
+  ASSERT_GE(proxy, 0);
+  servers_.start();
+  writeFile(work_ / "list.txt", entry("127.77.8.1"));
+  writeFile(work_ / "out.txt", "old\r\n");
+  EXPECT_EQ(
+      run(checkOptions() + withServers(row.arguments) + " list.txt -o out.txt"),
+      1);
+  EXPECT_TRUE(matches(withoutCr(stderr_),
+                      std::string("proxysort: ") + row.message + "\n"))
+      << stderr_;
+  EXPECT_EQ(readFile(work_ / "out.txt"), "old\r\n");
+  EXPECT_EQ(servers_.connections(proxy), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fetches, CheckFetchFailureTest,
+    ::testing::Values(
+        FetchFailureCase{{"PageMissing"},
+                         "--check-url=http://{web}/missing",
+                         "http://127.77.9.9:*/missing: it answered 404"},
+        FetchFailureCase{
+            {"NothingThere"},
+            "--check-url=http://127.77.9.10:9/ok",
+            "http://127.77.9.10:9/ok: not fetched directly: *; --expect=TEXT "
+            "takes a 2xx reply that holds TEXT, with no direct fetch"},
+        FetchFailureCase{
+            {"NotHttp"},
+            "--check-url=http://{tls}/ok",
+            "http://127.77.9.8:*/ok: not fetched directly: its reply is not "
+            "HTTP; --expect=TEXT takes a 2xx reply that holds TEXT, with no "
+            "direct fetch"},
+        FetchFailureCase{
+            {"JudgeShowsNoToken"},
+            "--judge=http://{web}/ok",
+            "the judge http://127.77.9.9:*/ok: its page does not show the "
+            "request's User-Agent"},
+        FetchFailureCase{{"JudgeNotThere"},
+                         "--judge=http://127.77.9.10:9/",
+                         "the judge http://127.77.9.10:9/: not fetched "
+                         "directly: *"}),
+    RowName());
+
+// A list with no proxy to try has no page fetched: nothing is contacted.
+TEST_F(CheckToolTest, NoPageFetchedWithoutAProxyToTry) {
+  servers_.start();
+  writeFile(work_ / "list.txt", "not a proxy\r\n");
+  EXPECT_EQ(run(checkOptions() +
+                withServers("--check-url=http://{web}/missing list.txt -o -")),
+            0)
+      << stderr_;
+  EXPECT_EQ(stdout_, "");
+  EXPECT_EQ(servers_.totalConnections(), 0);
+}
+
+// A judge tells how well each proxy hides its user: the tool's own address
+// (127.0.0.1) shown is transparent, a proxy's header anonymous, neither
+// elite. The pretend proxies reach the judge from 127.0.0.2.
+struct JudgeCase : NamedRow {
+  const char* arguments;
+  std::vector<Behaviour> proxies;  // at 127.77.8.1 and up
+  const char* lines;               // csv; {p} the port, * the time
+  const char* counts = "";         // in -v's summary, when given
+};
+
+class CheckJudgeTest : public CheckToolTest,
+                       public ::testing::WithParamInterface<JudgeCase> {};
+
+TEST_P(CheckJudgeTest, SaysHowWellEachHides) {
+  const JudgeCase& row = GetParam();
+  std::string list;
+  for (std::size_t i = 0; i < row.proxies.size(); ++i) {
+    const std::string address = "127.77.8." + std::to_string(i + 1);
+    ASSERT_GE(servers_.add(address, port_, row.proxies[i]), 0);
+    list += entry(address);
+  }
+  servers_.start();
+  writeFile(work_ / "list.txt", list);
+  EXPECT_EQ(run(checkOptions() + "-v -f csv --lf " +
+                withServers(row.arguments) + " list.txt -o -"),
+            0)
+      << stderr_;
+  std::string lines = row.lines;
+  for (std::size_t at; (at = lines.find("{p}")) != std::string::npos;) {
+    lines.replace(at, 3, std::to_string(port_));
+  }
+  EXPECT_TRUE(matches(stdout_, lines)) << stdout_;
+  EXPECT_NE(withoutCr(stderr_).find(row.counts), std::string::npos) << stderr_;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Judges, CheckJudgeTest,
+    ::testing::Values(
+        JudgeCase{{"ServerVariables"},
+                  "--judge=http://{judge}/azenv",
+                  {B::kHttp, B::kHttpVia, B::kHttpForwardsFor, B::kCatchAll},
+                  "address,port,ms,anonymity\n"
+                  "127.77.8.3,{p},*,transparent\n"
+                  "127.77.8.2,{p},*,anonymous\n"
+                  "127.77.8.1,{p},*,elite\n",
+                  "proxysort: anonymity: 1 elite, 1 anonymous, 1 "
+                  "transparent\n"},
+        JudgeCase{{"Json"},
+                  "--judge=http://{json}/get",
+                  {B::kHttp, B::kHttpVia, B::kHttpForwardsFor},
+                  "address,port,ms,anonymity\n"
+                  "127.77.8.3,{p},*,transparent\n"
+                  "127.77.8.2,{p},*,anonymous\n"
+                  "127.77.8.1,{p},*,elite\n"},
+        JudgeCase{{"EveryKind"},
+                  "-c any -f csv --judge=http://{judge}/",
+                  {B::kSocks5, B::kSocks4, B::kHttpVia},
+                  "address,port,kind,ms,anonymity\n"
+                  "127.77.8.3,{p},http,*,anonymous\n"
+                  "127.77.8.2,{p},socks4,*,elite\n"
+                  "127.77.8.1,{p},socks5,*,elite\n"},
+        // proxychains lines say no level; the proxies are judged through
+        // tunnels all the same.
+        JudgeCase{{"ThroughTunnels"},
+                  "-f proxychains --judge=http://{judge}/",
+                  {B::kHttp, B::kHttpNoTunnel, B::kHttpVia},
+                  "http 127.77.8.3 {p}\nhttp 127.77.8.1 {p}\n",
+                  "proxysort: anonymity: 2 elite, 0 anonymous, 0 "
+                  "transparent\n"},
+        JudgeCase{{"AnonymousOrBetter"},
+                  "--anonymity=anonymous --judge=http://{judge}/",
+                  {B::kHttp, B::kHttpVia, B::kHttpForwardsFor},
+                  "address,port,ms,anonymity\n"
+                  "127.77.8.2,{p},*,anonymous\n"
+                  "127.77.8.1,{p},*,elite\n",
+                  ", 1 less hidden than anonymous\n"},
+        JudgeCase{{"EliteOnly"},
+                  "--anonymity=elite --judge=http://{json}/",
+                  {B::kHttp, B::kHttpVia, B::kHttpForwardsFor},
+                  "address,port,ms,anonymity\n"
+                  "127.77.8.1,{p},*,elite\n",
+                  ", 2 less hidden than elite\n"},
+        // --first counts the proxies kept, not those the level leaves out:
+        // tried one at a time, lowest address first.
+        JudgeCase{{"FirstCountsOnlyTheHiddenEnough"},
+                  "-j 1 --first=1 --anonymity=elite --judge=http://{judge}/",
+                  {B::kHttpForwardsFor, B::kHttpVia, B::kHttp},
+                  "address,port,ms,anonymity\n"
+                  "127.77.8.3,{p},*,elite\n"},
+        JudgeCase{{"TransparentKeepsAll"},
+                  "--anonymity=transparent --judge=http://{judge}/",
+                  {B::kHttpForwardsFor},
+                  "address,port,ms,anonymity\n"
+                  "127.77.8.1,{p},*,transparent\n"},
+        JudgeCase{{"JsonLines"},
+                  "-f jsonl --judge=http://{judge}/",
+                  {B::kHttpVia},
+                  "{\"address\":\"127.77.8.1\",\"port\":{p},\"ms\":*,"
+                  "\"anonymity\":\"anonymous\"}\n"}),
     RowName());
 
 // The summary counts each verdict.
@@ -818,18 +1127,17 @@ TEST_P(CheckEchoTest, EchoIsAnsweredWrongly) {
   ASSERT_GE(servers_.add("127.0.0.1", port_, B::kEcho), 0);
   servers_.start();
   writeFile(work_ / "list.txt", entry("127.0.0.1"));
-  std::string arguments = GetParam().arguments;
-  if (const std::size_t at = arguments.find("{web}"); at != std::string::npos) {
-    arguments.replace(at, 5, web());
-  }
+  const std::string arguments = withServers(GetParam().arguments);
   EXPECT_EQ(run(checkOptions() + "-v " + arguments + " list.txt -o -"), 0)
       << stderr_;
   EXPECT_EQ(stdout_, "");
-  EXPECT_NE(withoutCr(stderr_).find("proxysort: checked: 1 tried, 0 "
-                                    "answered; 0 refused, 0 timed out, 1 "
-                                    "answered wrongly, 0 asked for a "
-                                    "password"),
-            std::string::npos)
+  const bool url = arguments.find("--check-url") != std::string::npos;
+  EXPECT_NE(
+      withoutCr(stderr_).find(
+          std::string("proxysort: checked: 1 tried, 0 answered; 0 "
+                      "refused, 0 timed out, 1 answered wrongly, ") +
+          (url ? "0 gave another page, " : "") + "0 asked for a password"),
+      std::string::npos)
       << stderr_;
 }
 
@@ -1612,6 +1920,36 @@ TEST_F(RealProxyTest, TinyproxyTunnellingOnlyTo443) {
   EXPECT_EQ(run(checkOptions() + "-f proxychains" + url), 0) << stderr_;
   EXPECT_EQ(stdout_, "");
   stopProgram(proxy);
+}
+
+// tinyproxy adds Via: anonymous to a judge; microsocks adds nothing:
+// elite. Each reaches the judge from an address of its own.
+TEST_F(RealProxyTest, JudgedAsTheyHide) {
+  if (!installed("tinyproxy") || !installed("microsocks")) {
+    GTEST_SKIP() << "tinyproxy or microsocks not installed";
+  }
+  servers_.start();
+  const pid_t http = startTinyproxy("Bind 127.0.0.3\n");
+  const pid_t socks = startProgram({"microsocks", "-i", "127.77.8.2", "-p",
+                                    std::to_string(port_), "-b", "127.0.0.3"});
+  ASSERT_TRUE(listening("127.77.8.1"));
+  ASSERT_TRUE(listening("127.77.8.2"));
+  writeFile(work_ / "list.txt", "http://" + entry("127.77.8.1") + "socks5://" +
+                                    entry("127.77.8.2"));
+  EXPECT_EQ(run(checkOptions() + "-l --lf -f csv --judge=http://" +
+                withServers("{judge}") + "/ list.txt -o -"),
+            0)
+      << stderr_;
+  stopProgram(http);
+  stopProgram(socks);
+  EXPECT_TRUE(matches(stdout_,
+                      "address,port,kind,ms,anonymity\n"
+                      "127.77.8.2," +
+                          std::to_string(port_) +
+                          ",socks5,*,elite\n"
+                          "127.77.8.1," +
+                          std::to_string(port_) + ",http,*,anonymous\n"))
+      << stdout_;
 }
 
 TEST_F(RealProxyTest, Microsocks) {

@@ -50,12 +50,18 @@ bool hasCredentials(const CheckRules& rules) {
   return !rules.user.empty() || !rules.password.empty();
 }
 
+// What the tool calls itself; with a judge, followed by the run's token.
+std::string userAgentOf(const CheckRules& rules) {
+  return rules.judge ? "proxysort " + rules.token : "proxysort";
+}
+
 std::string request(std::string_view method, std::string_view target,
                     const std::string& host, bool close,
+                    const std::string& agent,
                     const CheckRules* proxyLogin = nullptr) {
   std::string text(method);
   text.append(" ").append(target).append(" HTTP/1.1\r\nHost: ").append(host);
-  text.append("\r\nUser-Agent: proxysort\r\n");
+  text.append("\r\nUser-Agent: ").append(agent).append("\r\n");
   if (proxyLogin != nullptr && hasCredentials(*proxyLogin)) {
     text.append("Proxy-Authorization: Basic ")
         .append(base64(proxyLogin->user + ":" + proxyLogin->password))
@@ -115,24 +121,30 @@ CheckUrl reservedName() {
   return url;
 }
 
-// A CONNECT where a tunnel is wanted (tunnel, or an https URL): to the
-// URL's host and port or, without one, to the reserved name's https port.
-// Else a GET, for the proxy to fetch the page itself.
+// Whether an HTTP proxy is asked for a tunnel (tunnel, or an https URL)
+// rather than to fetch the page itself.
+bool connects(const CheckRules& rules) {
+  return rules.tunnel || (rules.hasUrl && rules.url.secure);
+}
+
+// A CONNECT where a tunnel is wanted: to the URL's host and port or,
+// without one, to the reserved name's https port. Else a GET.
 std::string httpOpening(const CheckRules& rules) {
-  if (rules.tunnel || (rules.hasUrl && rules.url.secure)) {
+  const std::string agent = userAgentOf(rules);
+  if (connects(rules)) {
     const std::string target = rules.hasUrl
                                    ? hostAndPort(rules.url.host, rules.url.port)
                                    : hostAndPort(kReservedName, 443);
-    return request("CONNECT", target, target, false, &rules);
+    return request("CONNECT", target, target, false, agent, &rules);
   }
   if (!rules.hasUrl) {
     return request("GET", std::string("http://") + kReservedName + "/",
-                   kReservedName, true, &rules);
+                   kReservedName, true, agent, &rules);
   }
   const std::string host = hostHeader(rules.url);
   return request("GET",
                  std::string("http://").append(host).append(rules.url.path),
-                 host, true, &rules);
+                 host, true, agent, &rules);
 }
 
 }  // namespace
@@ -141,12 +153,14 @@ ProbeScript::ProbeScript(const CheckRules& rules, CheckKind kind)
     : kind_(kind),
       hasUrl_(rules.hasUrl),
       secure_(rules.url.secure),
-      offersLogin_(hasCredentials(rules)) {
+      offersLogin_(hasCredentials(rules)),
+      page_(rules.page),
+      getsPage_(kind == CheckKind::kHttp && rules.hasUrl && !connects(rules)) {
   switch (kind_) {
     case CheckKind::kHttp:
       opening_ = httpOpening(rules);
       // A GET's page comes from the proxy itself, not through a tunnel.
-      if (!rules.tunnel) return;
+      if (getsPage_) return;
       break;
     case CheckKind::kSocks5:
       // One method, "no authentication": a server that looks only at the
@@ -164,9 +178,13 @@ ProbeScript::ProbeScript(const CheckRules& rules, CheckKind kind)
           socks4Connect(hasUrl_ ? rules.url : reservedName(), rules.user);
       break;
   }
-  if (hasUrl_ && !secure_) {
-    tunneled_ = request("GET", rules.url.path, hostHeader(rules.url), true);
-  }
+  if (hasUrl_ && !secure_) tunneled_ = pageRequest(rules);
+  if (hasUrl_ && secure_) hello_ = clientHello(rules.url.host, rules.hello);
+}
+
+std::string pageRequest(const CheckRules& rules) {
+  return request("GET", rules.url.path, hostHeader(rules.url), true,
+                 userAgentOf(rules));
 }
 
 const std::string& ProbeScript::opening() const { return opening_; }
@@ -251,13 +269,25 @@ bool socks5MethodFits(char method) {
 Probe::Step Probe::judge(std::string_view* next) {
   const std::string_view held = held_;
   switch (phase_) {
-    case Phase::kStatus:
-    case Phase::kPageStatus: {
+    case Phase::kStatus: {
       const Step step = statusSoFar(held);
       if (step != Step::kAnswered) return step;
       spoke_ = true;
-      if (phase_ == Phase::kStatus) return proxyStatus(next);
-      return held[9] == '2' ? Step::kAnswered : Step::kWrong;
+      return proxyStatus(next);
+    }
+    case Phase::kPage: {
+      const HttpReply::State state = reply_->feed(held);
+      held_.clear();
+      return page(state);
+    }
+    case Phase::kServerHello: {
+      const ServerHelloReader::Step step = serverHello_.feed(held);
+      held_.clear();
+      if (step == ServerHelloReader::Step::kMore) return Step::kMore;
+      // An alert is a TLS server refusing our hello; anything else is not
+      // the URL's server at all. Either way the page cannot be had.
+      return step == ServerHelloReader::Step::kServerHello ? Step::kAnswered
+                                                           : Step::kOtherPage;
     }
     case Phase::kConnectHead:
       return afterConnect(next);
@@ -326,9 +356,36 @@ Probe::Step Probe::proxyStatus(std::string_view* next) {
   // Without a URL any other status will do: the proxy speaks HTTP.
   if (!script_.hasUrl_) return Step::kAnswered;
   if (code[0] != '2') return Step::kWrong;
-  if (script_.tunneled_.empty()) return Step::kAnswered;
+  if (script_.getsPage_) return startPage();
   phase_ = Phase::kConnectHead;
   return afterConnect(next);
+}
+
+// The page's reply, read whole from its first byte, which held_ holds.
+Probe::Step Probe::startPage() {
+  phase_ = Phase::kPage;
+  reply_.emplace(pageBytes(script_.page_));
+  const HttpReply::State state = reply_->feed(held_);
+  held_.clear();
+  return page(state);
+}
+
+// The page so far: a status other than 2xx is the proxy's no (or the
+// tunnel's far end's); a whole 2xx reply is judged by the page's rule.
+Probe::Step Probe::page(HttpReply::State state) {
+  const int status = reply_->status();
+  if (status != 0 && (status < 200 || status > 299)) return Step::kWrong;
+  if (state == HttpReply::State::kMore) return Step::kMore;
+  if (state == HttpReply::State::kBad) return Step::kWrong;
+  const PageVerdict verdict = judgePage(script_.page_, *reply_, state);
+  if (!verdict.isPage) return Step::kOtherPage;
+  anonymity_ = verdict.anonymity;
+  return Step::kAnswered;
+}
+
+Probe::Step Probe::closed() {
+  if (phase_ != Phase::kPage) return Step::kWrong;
+  return page(reply_->finish());
 }
 
 // A 2xx to CONNECT: the tunnel opens once its head has ended.
@@ -351,12 +408,20 @@ Probe::Step Probe::afterGreeting(std::string_view* next) {
   return held_.empty() ? Step::kMore : Step::kWrong;
 }
 
-// Through an open tunnel: an https URL needs no more; an http one gets its
-// request, whose status must be 2xx.
+// Through an open tunnel: an http URL gets its request, whose reply must
+// be the page; an https one a TLS hello, which its server must answer.
 Probe::Step Probe::afterTunnel(std::string_view* next) {
-  if (script_.tunneled_.empty()) return Step::kAnswered;
-  phase_ = Phase::kPageStatus;
-  *next = script_.tunneled_;
+  if (!script_.tunneled_.empty()) {
+    phase_ = Phase::kPage;
+    reply_.emplace(pageBytes(script_.page_));
+    *next = script_.tunneled_;
+  } else if (!script_.hello_.empty()) {
+    phase_ = Phase::kServerHello;
+    *next = script_.hello_;
+  } else {
+    return Step::kAnswered;
+  }
+  // A reply before its request is sent is not the page's.
   return held_.empty() ? Step::kMore : Step::kWrong;
 }
 

@@ -79,6 +79,14 @@ const std::string kSocks4aConnect =
     bytes({4, 1, 0x1f, 0x40, 0, 0, 0, 1, 0}) + "site.test" + bytes({0});
 const std::string kSocks4Granted = bytes({0, 0x5a, 0, 0, 0, 0, 0, 0});
 const std::string kSocks4Failed = bytes({0, 0x5b, 0, 0, 0, 0, 0, 0});
+// A page, whole; the first bytes of a TLS 1.3 server's hello (OpenSSL's).
+const char* const kPage = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+const std::string kServerHello =
+    bytes({0x16, 3, 3, 0, 0x7a, 2, 0, 0, 0x76, 3, 3, 0x8a, 0x1d, 0x5f});
+// The hello sent through a tunnel to https://site.test, of zero bytes
+// drawn; and to an address, which it does not name.
+const std::string kSiteHello = clientHello("site.test", HelloBytes{});
+const std::string kAddressHello = clientHello("10.1.2.3", HelloBytes{});
 
 class ProbeTest : public ::testing::TestWithParam<ProbeCase> {};
 
@@ -179,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
                   CheckKind::kHttp,
                   "http://site.test:8000/ok",
                   kUrlRequest,
-                  {{"HTTP/1.1 204 No Content\r\n", Step::kAnswered}}},
+                  {{"HTTP/1.1 204 No Content\r\n", Step::kMore},
+                   {"\r\n", Step::kAnswered}}},
         // The proxy wants a password, with a URL and without.
         ProbeCase{{"PasswordWithUrl"},
                   CheckKind::kHttp,
@@ -205,12 +214,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "http://site.test:8000/ok",
                   kUrlRequest,
                   {{"HTTP/1.1 403 Forbidden\r\n", Step::kWrong}}},
-        ProbeCase{
-            {"TunnelOpened"},
-            CheckKind::kHttp,
-            "https://site.test",
-            kConnect,
-            {{"HTTP/1.1 200 Connection established\r\n\r\n", Step::kAnswered}}},
+        ProbeCase{{"TunnelOpened"},
+                  CheckKind::kHttp,
+                  "https://site.test",
+                  kConnect,
+                  {{"HTTP/1.1 200 Connection established\r\n\r\n", Step::kMore,
+                    kSiteHello},
+                   {kServerHello, Step::kAnswered}}},
         ProbeCase{{"TunnelRefused"},
                   CheckKind::kHttp,
                   "https://site.test",
@@ -245,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "http://site.test:8000/ok",
                   kUrlConnect,
                   {{kTunnelOpened, Step::kMore, kTunneledRequest},
-                   {"HTTP/1.1 200 OK\r\n", Step::kAnswered}},
+                   {kPage, Step::kAnswered}},
                   "",
                   "",
                   true},
@@ -256,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"HTTP/1.0 200 OK\r\n", Step::kMore},
                    {"Proxy-Agent: p\n", Step::kMore},
                    {"\n", Step::kMore, kTunneledRequest},
-                   {"HTTP/1.1 204 \r\n", Step::kAnswered}},
+                   {"HTTP/1.1 204 \r\n\r\n", Step::kAnswered}},
                   "",
                   "",
                   true},
@@ -265,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "http://site.test:8000/ok",
                   kUrlConnectWithLogin,
                   {{kTunnelOpened, Step::kMore, kTunneledRequest},
-                   {"HTTP/1.1 200 OK\r\n", Step::kAnswered}},
+                   {kPage, Step::kAnswered}},
                   "u",
                   "pw",
                   true},
@@ -314,11 +324,32 @@ INSTANTIATE_TEST_SUITE_P(
             "",
             "",
             true},
-        ProbeCase{{"HttpsUrlNeedsNoPage"},
+        ProbeCase{{"HttpsUrlNeedsAServerHello"},
                   CheckKind::kHttp,
                   "https://site.test",
                   kConnect,
-                  {{kTunnelOpened, Step::kAnswered}},
+                  {{kTunnelOpened, Step::kMore, kSiteHello},
+                   {kServerHello, Step::kAnswered}},
+                  "",
+                  "",
+                  true},
+        // A tunnel that leads to something other than a TLS server, or to
+        // one that refuses the hello, does not reach the page.
+        ProbeCase{{"HttpsTunnelToHttp"},
+                  CheckKind::kHttp,
+                  "https://site.test",
+                  kConnect,
+                  {{kTunnelOpened, Step::kMore, kSiteHello},
+                   {"HTTP/1.1 200 OK\r\n", Step::kOtherPage}},
+                  "",
+                  "",
+                  true},
+        ProbeCase{{"HttpsTunnelToAnAlert"},
+                  CheckKind::kHttp,
+                  "https://site.test",
+                  kConnect,
+                  {{kTunnelOpened, Step::kMore, kSiteHello},
+                   {bytes({0x15, 3, 3, 0, 2, 2, 40}), Step::kOtherPage}},
                   "",
                   "",
                   true},
@@ -420,14 +451,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {{kSocks5Yes, Step::kMore, kSocks5Connect},
                    {kSocks5Granted.substr(0, 3), Step::kMore},
                    {kSocks5Granted.substr(3), Step::kMore, kTunneledRequest},
-                   {"HTTP/1.0 200 OK\r\n", Step::kAnswered}}},
+                   {kPage, Step::kAnswered}}},
         ProbeCase{{"Socks5ReplyByName"},
                   CheckKind::kSocks5,
                   "https://site.test:8000",
                   kSocks5Greeting,
                   {{kSocks5Yes, Step::kMore, kSocks5Connect},
                    {bytes({5, 0, 0, 3, 4}) + "host", Step::kMore},
-                   {bytes({0, 80}), Step::kAnswered}}},
+                   {bytes({0, 80}), Step::kMore, kSiteHello},
+                   {kServerHello, Step::kAnswered}}},
         // The bound host's name read to its last byte, whole, in the same
         // piece as nothing else: the page's status comes after it.
         ProbeCase{{"Socks5ReplyByNameThenPage"},
@@ -437,7 +469,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{kSocks5Yes, Step::kMore, kSocks5Connect},
                    {bytes({5, 0, 0, 3, 4}) + "host" + bytes({0, 80}),
                     Step::kMore, kTunneledRequest},
-                   {"HTTP/1.1 200 OK\r\n", Step::kAnswered}}},
+                   {kPage, Step::kAnswered}}},
         ProbeCase{{"Socks5HostUnreachable"},
                   CheckKind::kSocks5,
                   "http://site.test:8000/ok",
@@ -482,12 +514,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "http://site.test:8000/ok",
                   kSocks4aConnect,
                   {{kSocks4Granted, Step::kMore, kTunneledRequest},
-                   {"HTTP/1.1 200 OK\r\n", Step::kAnswered}}},
+                   {kPage, Step::kAnswered}}},
         ProbeCase{{"Socks4ByAddress"},
                   CheckKind::kSocks4,
                   "https://10.1.2.3:8443",
                   bytes({4, 1, 0x20, 0xfb, 10, 1, 2, 3, 0}),
-                  {{kSocks4Granted, Step::kAnswered}}},
+                  {{kSocks4Granted, Step::kMore, kAddressHello},
+                   {kServerHello, Step::kAnswered}}},
         ProbeCase{{"Socks4Refused"},
                   CheckKind::kSocks4,
                   "http://site.test:8000/ok",
@@ -609,6 +642,242 @@ INSTANTIATE_TEST_SUITE_P(
                                 Step::kWrong,
                                 false}),
     RowName());
+
+// What a proxy's reply to GET must be, as the page's rule says: read
+// whole, to the close where nothing else ends it.
+struct PageCase : NamedRow {
+  PageRule rule;
+  std::vector<std::string> replies;
+  bool closes = false;  // the proxy closes after its replies
+  Step step;
+  Anonymity anonymity = Anonymity::kUnjudged;
+};
+
+PageRule same(int status, std::string body) {
+  PageRule rule;
+  rule.by = PageRule::By::kSame;
+  rule.status = status;
+  rule.body = std::move(body);
+  return rule;
+}
+
+PageRule statusOnly(int status) {
+  PageRule rule;
+  rule.by = PageRule::By::kStatus;
+  rule.status = status;
+  return rule;
+}
+
+PageRule byText(PageRule::By by, std::string text) {
+  PageRule rule;
+  rule.by = by;
+  rule.text = std::move(text);
+  rule.ownAddress = "192.0.2.7";
+  return rule;
+}
+
+// A judge whose page fetched directly showed `own`: a front end's headers.
+PageRule judgeBehind(std::string_view own) {
+  PageRule rule = byText(PageRule::By::kJudge, "tok");
+  rule.judgeHeaders = proxyHeaderFields(own);
+  return rule;
+}
+
+class ProbePageTest : public ::testing::TestWithParam<PageCase> {};
+
+TEST_P(ProbePageTest, JudgesThePage) {
+  const PageCase& row = GetParam();
+  CheckRules rules;
+  rules.hasUrl = true;
+  ASSERT_TRUE(readCheckUrl("http://site.test:8000/ok", &rules.url));
+  rules.page = row.rule;
+  const ProbeScript script(rules, CheckKind::kHttp);
+  Probe probe(script);
+  Step step = Step::kMore;
+  for (const std::string& reply : row.replies) {
+    std::string_view next;
+    ASSERT_EQ(step, Step::kMore);
+    step = probe.receive(reply, &next);
+  }
+  if (row.closes) {
+    ASSERT_EQ(step, Step::kMore);
+    step = probe.closed();
+  }
+  EXPECT_EQ(step, row.step);
+  EXPECT_EQ(probe.anonymity(), row.anonymity);
+}
+
+const char* const kJudgeHead = "HTTP/1.1 200 OK\r\n\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ProbePageTest,
+    ::testing::Values(
+        PageCase{
+            {"SamePage"}, same(200, "ok"), {kPage}, false, Step::kAnswered},
+        PageCase{{"SamePageInPieces"},
+                 same(200, "ok"),
+                 {"HTTP/1.1 200 OK\r\nContent-", "Length: 2\r\n\r\no", "k"},
+                 false,
+                 Step::kAnswered},
+        PageCase{{"OtherBody"},
+                 same(200, "ok"),
+                 {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nno"},
+                 false,
+                 Step::kOtherPage},
+        // Longer than the page: judged once it passes the page's length.
+        PageCase{{"LongerBody"},
+                 same(200, "ok"),
+                 {"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nok<script"},
+                 false,
+                 Step::kOtherPage},
+        PageCase{{"OtherOkStatus"},
+                 same(200, "ok"),
+                 {"HTTP/1.1 203 OK\r\nContent-Length: 2\r\n\r\nok"},
+                 false,
+                 Step::kOtherPage},
+        PageCase{{"StatusAloneForAChangingPage"},
+                 statusOnly(200),
+                 {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nok 7"},
+                 false,
+                 Step::kAnswered},
+        // A status other than 2xx is the proxy's no, known at once.
+        PageCase{{"ServiceUnavailableIsANo"},
+                 same(200, "ok"),
+                 {"HTTP/1.1 503 Service Unavailable\r\n"},
+                 false,
+                 Step::kWrong},
+        PageCase{{"BodyUntilTheClose"},
+                 same(200, "ok"),
+                 {"HTTP/1.0 200 OK\r\n\r\n", "ok"},
+                 true,
+                 Step::kAnswered},
+        PageCase{{"CutShortByTheClose"},
+                 statusOnly(200),
+                 {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nok"},
+                 true,
+                 Step::kWrong},
+        PageCase{{"ChunkedSamePage"},
+                 same(200, "ok"),
+                 {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                  "1\r\no\r\n1\r\nk\r\n0\r\n\r\n"},
+                 false,
+                 Step::kAnswered},
+        PageCase{{"ExpectedTextHeld"},
+                 byText(PageRule::By::kExpect, "needle"),
+                 {"HTTP/1.1 200 OK\r\n\r\nhay needle hay"},
+                 true,
+                 Step::kAnswered},
+        PageCase{{"ExpectedTextMissing"},
+                 byText(PageRule::By::kExpect, "needle"),
+                 {"HTTP/1.1 200 OK\r\n\r\nhay"},
+                 true,
+                 Step::kOtherPage},
+        PageCase{{"JudgeElite"},
+                 byText(PageRule::By::kJudge, "tok"),
+                 {kJudgeHead,
+                  "REMOTE_ADDR = 198.51.100.1\n"
+                  "HTTP_USER_AGENT = proxysort tok\n"},
+                 true,
+                 Step::kAnswered,
+                 Anonymity::kElite},
+        PageCase{{"JudgeAnonymous"},
+                 byText(PageRule::By::kJudge, "tok"),
+                 {kJudgeHead,
+                  "REMOTE_ADDR = 198.51.100.1\n"
+                  "HTTP_USER_AGENT = proxysort tok\n"
+                  "HTTP_VIA = 1.1 squid\n"},
+                 true,
+                 Step::kAnswered,
+                 Anonymity::kAnonymous},
+        PageCase{{"JudgeTransparent"},
+                 byText(PageRule::By::kJudge, "tok"),
+                 {kJudgeHead,
+                  "REMOTE_ADDR = 198.51.100.1\n"
+                  "HTTP_USER_AGENT = proxysort tok\n"
+                  "HTTP_X_FORWARDED_FOR = 192.0.2.7\n"},
+                 true,
+                 Step::kAnswered,
+                 Anonymity::kTransparent},
+        // The token shown, but no origin: a server's echo of the request,
+        // not a judge's page.
+        PageCase{{"JudgeEchoWithoutAnOrigin"},
+                 byText(PageRule::By::kJudge, "tok"),
+                 {kJudgeHead, "HTTP_USER_AGENT = proxysort tok\n"},
+                 true,
+                 Step::kOtherPage},
+        // The judge's own Via, on every page it shows, is not the proxy's;
+        // a Via that a proxy put before it is.
+        PageCase{{"JudgesOwnViaDiscounted"},
+                 judgeBehind("HTTP_VIA = 1.1 vegur\n"),
+                 {kJudgeHead,
+                  "REMOTE_ADDR = 198.51.100.1\n"
+                  "HTTP_USER_AGENT = proxysort tok\n"
+                  "HTTP_VIA = 1.1 vegur\n"},
+                 true,
+                 Step::kAnswered,
+                 Anonymity::kElite},
+        PageCase{{"ProxysViaBeforeTheJudges"},
+                 judgeBehind("HTTP_VIA = 1.1 vegur\n"),
+                 {kJudgeHead,
+                  "REMOTE_ADDR = 198.51.100.1\n"
+                  "HTTP_USER_AGENT = proxysort tok\n"
+                  "HTTP_VIA = 1.1 tinyproxy, 1.1 vegur\n"},
+                 true,
+                 Step::kAnswered,
+                 Anonymity::kAnonymous},
+        // A front end's X-Forwarded-For names whoever reached it: the
+        // proxy. One that the proxy sent comes before.
+        PageCase{{"FrontsForwardedForDiscounted"},
+                 judgeBehind("HTTP_X_FORWARDED_FOR = 192.0.2.7\n"),
+                 {kJudgeHead,
+                  "REMOTE_ADDR = 198.51.100.1\n"
+                  "HTTP_USER_AGENT = proxysort tok\n"
+                  "HTTP_X_FORWARDED_FOR = 198.51.100.1\n"},
+                 true,
+                 Step::kAnswered,
+                 Anonymity::kElite},
+        PageCase{{"ProxysForwardedForBeforeTheFronts"},
+                 judgeBehind("HTTP_X_FORWARDED_FOR = 192.0.2.7\n"),
+                 {kJudgeHead,
+                  "REMOTE_ADDR = 198.51.100.1\n"
+                  "HTTP_USER_AGENT = proxysort tok\n"
+                  "HTTP_X_FORWARDED_FOR = unknown, 198.51.100.1\n"},
+                 true,
+                 Step::kAnswered,
+                 Anonymity::kAnonymous},
+        // A judge of both IP versions, reached over IPv6 by the proxy.
+        PageCase{{"JudgeSeesTheProxyOverIpv6"},
+                 byText(PageRule::By::kJudge, "tok"),
+                 {kJudgeHead,
+                  "REMOTE_ADDR = 2001:db8::7\n"
+                  "HTTP_USER_AGENT = proxysort tok\n"},
+                 true,
+                 Step::kAnswered,
+                 Anonymity::kElite},
+        // Without the token back the request never reached the judge.
+        PageCase{{"JudgeWithoutTheToken"},
+                 byText(PageRule::By::kJudge, "tok"),
+                 {kJudgeHead, "REMOTE_ADDR = 198.51.100.1\n"},
+                 true,
+                 Step::kOtherPage}),
+    RowName());
+
+// With a judge every request carries the run's token.
+TEST(ProbeScriptTest, JudgeTokenInEveryRequest) {
+  CheckRules rules;
+  rules.hasUrl = true;
+  rules.judge = true;
+  rules.token = "0123abcd";
+  ASSERT_TRUE(readCheckUrl("http://judge.test/azenv.php", &rules.url));
+  EXPECT_NE(ProbeScript(rules, CheckKind::kHttp)
+                .opening()
+                .find("\r\nUser-Agent: proxysort 0123abcd\r\n"),
+            std::string::npos);
+  EXPECT_NE(pageRequest(rules).find("\r\nUser-Agent: proxysort 0123abcd\r\n"),
+            std::string::npos);
+  rules.judge = false;
+  EXPECT_EQ(pageRequest(rules).find("0123abcd"), std::string::npos);
+}
 
 }  // namespace
 }  // namespace proxysort

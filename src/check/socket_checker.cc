@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/direct_fetch.h"
 #include "check/probe.h"
 
 // Standalone Asio, its deprecated names left out; errors come back as codes.
@@ -54,6 +55,7 @@ enum class Outcome {
   kAnswered,  // the three that show the kind: the first of them decides
   kPassword,
   kRefusedInKind,  // a no in its own kind
+  kOtherPage,      // a page, or a tunnel, other than the one asked for
   kWrong,          // closed, or spoke another protocol
   kTimedOut,
   kRefused,      // the connection was refused
@@ -63,7 +65,7 @@ enum class Outcome {
 
 bool showsTheKind(Outcome outcome) {
   return outcome == Outcome::kAnswered || outcome == Outcome::kPassword ||
-         outcome == Outcome::kRefusedInKind;
+         outcome == Outcome::kRefusedInKind || outcome == Outcome::kOtherPage;
 }
 
 // One connection to a proxy, to try it in one kind. Handlers carry the
@@ -103,6 +105,13 @@ struct FollowUp {
   unsigned generation;
   std::size_t link;
 };
+
+// Whether `result` keeps its proxy: answered, and hidden as well as asked.
+// --first counts these, not proxies the list then leaves out.
+bool kept(const ProxyResult& result, const CheckRules& rules) {
+  return result.verdict == Verdict::kAnswered &&
+         result.anonymity >= rules.atLeast;
+}
 
 class Session {
  public:
@@ -341,10 +350,20 @@ class Session {
         [this, &slot, k, round](const asio::error_code& e, std::size_t size) {
           Link& link = slot.links[k];
           if (link.round != round) return;
-          // Closed, reset: it is there, and not a proxy of this kind.
-          if (e) return end(slot, k, Outcome::kWrong);
           std::string_view next;
-          switch (link.probe->receive({link.buffer.data(), size}, &next)) {
+          Probe::Step step = Probe::Step::kWrong;
+          // Closed: the end of a page that runs until then, or else, as a
+          // reset, a sign that it is there and not a proxy of this kind.
+          if (e == asio::error::eof) {
+            step = link.probe->closed();
+          } else if (!e) {
+            step = link.probe->receive({link.buffer.data(), size}, &next);
+          }
+          if (e &&
+              (step == Probe::Step::kWrong || step == Probe::Step::kMore)) {
+            return end(slot, k, Outcome::kWrong);
+          }
+          switch (step) {
             case Probe::Step::kAnswered:
               return end(slot, k, Outcome::kAnswered);
             case Probe::Step::kWrong:
@@ -353,6 +372,8 @@ class Session {
                                                     : Outcome::kWrong);
             case Probe::Step::kPassword:
               return end(slot, k, Outcome::kPassword);
+            case Probe::Step::kOtherPage:
+              return end(slot, k, Outcome::kOtherPage);
             case Probe::Step::kMore:
               if (next.empty()) return receive(slot, k, round);
               return send(slot, k, round, next);
@@ -428,6 +449,8 @@ class Session {
         return Verdict::kRefused;
       case Outcome::kUnreachable:
         return Verdict::kUnreachable;
+      case Outcome::kOtherPage:
+        return Verdict::kOtherPage;
       default:
         return Verdict::kWrong;
     }
@@ -437,11 +460,14 @@ class Session {
   void finish(Slot& slot, std::size_t k) {
     const Link& link = slot.links[k];
     const Verdict verdict = verdictOf(link.outcome);
-    results_[slot.target] = {verdict, link.ms, rules_.kinds[k]};
+    results_[slot.target] = {
+        verdict, link.ms, rules_.kinds[k],
+        link.probe ? link.probe->anonymity() : Anonymity::kUnjudged};
     ++tried_;
     answered_ += verdict == Verdict::kAnswered;
+    kept_ += kept(results_[slot.target], rules_);
     release(slot);
-    if (rules_.first > 0 && answered_ == rules_.first) return stop();
+    if (rules_.first > 0 && kept_ == rules_.first) return stop();
     // A slot freed may start one proxy, and others idle for want of sockets.
     startWaiting();
     if (tried_ == static_cast<int>(targets_.size())) ticker_.cancel();
@@ -493,6 +519,7 @@ class Session {
   int limit_;
   int tried_ = 0;
   int answered_ = 0;
+  int kept_ = 0;  // answered and hidden enough: what --first counts
   Clock::time_point started_;
   const SocketChecker::Report& report_;
   asio::steady_timer ticker_;
@@ -538,6 +565,12 @@ CheckRules rulesFor(const CheckRules& rules, const TryWay* way) {
 bool SocketChecker::check(std::span<const ProxyTarget> targets,
                           std::span<ProxyResult> results) {
   if (targets.empty()) return true;
+  // Only once there is a proxy to try is the page fetched.
+  if (!pageKnown_) {
+    status_ = fetchPageRule(tryPrivate_, &rules_);
+    if (!status_.ok()) return false;
+    pageKnown_ = true;
+  }
   std::map<const TryWay*, std::vector<std::size_t>> batches;
   for (std::size_t i = 0; i < targets.size(); ++i) {
     batches[targets[i].way].push_back(i);
@@ -546,7 +579,7 @@ bool SocketChecker::check(std::span<const ProxyTarget> targets,
     return checkBatch(rulesFor(rules_, targets[0].way), targets, results) &&
            reachedAny(results);
   }
-  int answered = 0;  // in the batches before: --first counts them all
+  int answered = 0;  // kept in the batches before: --first counts them all
   for (const auto& [way, members] : batches) {
     CheckRules rules = rulesFor(rules_, way);
     if (rules_.first > 0) {
@@ -560,7 +593,7 @@ bool SocketChecker::check(std::span<const ProxyTarget> targets,
     if (!checkBatch(rules, some, theirs)) return false;
     for (std::size_t k = 0; k < members.size(); ++k) {
       results[members[k]] = theirs[k];
-      answered += theirs[k].verdict == Verdict::kAnswered;
+      answered += kept(theirs[k], rules_);
     }
   }
   return reachedAny(results);

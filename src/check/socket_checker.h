@@ -30,9 +30,15 @@ class SocketChecker : public ProxyChecker {
   using Report = std::function<void(const CheckProgress&)>;
 
   // `report`, when set, is called about four times a second while trying,
-  // and once, done, at its end.
-  SocketChecker(const CheckRules& rules, int openFiles, Report report)
-      : rules_(rules), openFiles_(openFiles), report_(std::move(report)) {}
+  // and once, done, at its end. Before the first proxy is tried, an http
+  // URL's page is fetched directly (fetchPageRule; private addresses with
+  // `tryPrivate`); where that fails, check() fails.
+  SocketChecker(const CheckRules& rules, int openFiles, Report report,
+                bool tryPrivate = false)
+      : rules_(rules),
+        openFiles_(openFiles),
+        report_(std::move(report)),
+        tryPrivate_(tryPrivate) {}
 
   bool check(std::span<const ProxyTarget> targets,
              std::span<ProxyResult> results) override;
@@ -41,7 +47,7 @@ class SocketChecker : public ProxyChecker {
   const Status& status() const { return status_; }
 
  private:
-  const CheckRules& rules_;
+  CheckRules rules_;  // its page made before the first proxy is tried
   int openFiles_;
   bool reachedAny(std::span<const ProxyResult> results);
   // Tries `targets` as `rules` say.
@@ -49,6 +55,8 @@ class SocketChecker : public ProxyChecker {
                   std::span<ProxyResult> results);
 
   Report report_;
+  bool tryPrivate_;
+  bool pageKnown_ = false;
   Status status_;
 };
 
