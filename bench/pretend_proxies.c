@@ -12,6 +12,9 @@
  * find; each closes at once on another first byte, as servers of one kind
  * do, except that a SOCKS4 proxy waits for the 9 bytes of its request's
  * shortest shape before it looks.
+ * An answering proxy asked for a path holding /page replies with a page of
+ * its own, the same every time; for one holding /judge, with a judge's page
+ * that shows the request's head, as a --check-url or --judge run wants.
  * With --every, one socket on the wildcard address serves every address
  * of 127.0.0.0/8, as a list of 100,000 proxies needs (one listener each
  * would pass the open-file limit): a connection to an address whose number
@@ -168,6 +171,28 @@ static int socksReply(int kind, const char *request, ssize_t got,
   return 8;
 }
 
+/* An answering proxy's reply to the `got` bytes of a request head, in
+ * `reply` (of `room` bytes): its size. */
+static int httpReply(const char *request, ssize_t got, char *reply,
+                     size_t room) {
+  const char *lineEnd = memchr(request, '\n', (size_t)got);
+  const size_t line = lineEnd == NULL ? 0 : (size_t)(lineEnd - request);
+  if (memmem(request, line, "/judge ", 7) != NULL) {
+    const int head = snprintf(reply, room,
+                              "HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n"
+                              "REMOTE_ADDR = 127.0.0.2\n",
+                              (int)(got + 24));
+    memcpy(reply + head, request, (size_t)got);
+    return head + (int)got;
+  }
+  if (memmem(request, line, "/page ", 6) != NULL) {
+    return snprintf(reply, room, "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n"
+                                 "\r\nok\n");
+  }
+  memcpy(reply, kReply, sizeof kReply - 1);
+  return sizeof kReply - 1;
+}
+
 static void serve(int epoll, int fd) {
   char buffer[4096];
   switch (kinds[fd]) {
@@ -193,7 +218,11 @@ static void serve(int epoll, int fd) {
     case kAnswering: {
       const ssize_t got = read(fd, buffer, sizeof buffer);
       if (got > 0 && memmem(buffer, (size_t)got, "\r\n\r\n", 4) == NULL) return;
-      if (got > 0) send(fd, kReply, sizeof kReply - 1, MSG_NOSIGNAL);
+      if (got > 0) {
+        char reply[sizeof buffer + 128];
+        const int size = httpReply(buffer, got, reply, sizeof reply);
+        send(fd, reply, (size_t)size, MSG_NOSIGNAL);
+      }
       close(fd);
       return;
     }
