@@ -55,6 +55,21 @@ def free_port():
         return s.getsockname()[1]
 
 
+def start_pretend_proxies(work, port, files, who):
+    """Builds pretend_proxies.c in `work` and serves, on `port`, the address
+    files named (in work) in its order; returns the server once it is ready,
+    which stops when its standard input is closed."""
+    subprocess.run(["cc", "-O2", "-o", f"{work}/pretend_proxies",
+                    f"{HERE}/pretend_proxies.c"], check=True)
+    server = subprocess.Popen(
+        [f"{work}/pretend_proxies", str(port)] +
+        [f"{work}/{name}" for name in files],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    if server.stdout.readline().strip() != "ready":
+        sys.exit(f"{who}: the pretend proxies did not start")
+    return server
+
+
 def main():
     tool, rounds = os.path.abspath(sys.argv[1]), int(sys.argv[2])
     quick = "--quick" in sys.argv
@@ -76,14 +91,8 @@ def main():
     write_lines(f"{work}/silent", silent)
     write_lines(f"{work}/live.txt", proxies, port)
     write_lines(f"{work}/refusing.txt", refusing, port)
-    subprocess.run(["cc", "-O2", "-o", f"{work}/pretend_proxies",
-                    f"{HERE}/pretend_proxies.c"], check=True)
-    server = subprocess.Popen(
-        [f"{work}/pretend_proxies", str(port),
-         f"{work}/answering", f"{work}/silent"],
-        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    if server.stdout.readline().strip() != "ready":
-        sys.exit("check_rounds: the pretend proxies did not start")
+    server = start_pretend_proxies(work, port, ["answering", "silent"],
+                                   "check_rounds")
     try:
         results = {}
         for name in ("live", "refusing"):

@@ -14,12 +14,11 @@ first; the ratios are paired. Both must keep the same proxies.
 """
 import os
 import statistics
-import subprocess
 import sys
 import tempfile
 
-from check_rounds import HERE, TIMEOUT, JOBS, addresses, free_port, run, \
-    write_lines
+from check_rounds import TIMEOUT, JOBS, addresses, free_port, run, \
+    start_pretend_proxies, write_lines
 
 
 def main():
@@ -33,14 +32,8 @@ def main():
     write_lines(f"{work}/answering", answering)
     write_lines(f"{work}/silent", silent)
     write_lines(f"{work}/live.txt", proxies, port)
-    subprocess.run(["cc", "-O2", "-o", f"{work}/pretend_proxies",
-                    f"{HERE}/pretend_proxies.c"], check=True)
-    server = subprocess.Popen(
-        [f"{work}/pretend_proxies", str(port), f"{work}/answering",
-         f"{work}/silent"],
-        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    if server.stdout.readline().strip() != "ready":
-        sys.exit("judge_check: the pretend proxies did not start")
+    server = start_pretend_proxies(work, port, ["answering", "silent"],
+                                   "judge_check")
     page = f"http://127.90.0.1:{port}"
     base = [tool, "--private", "-j", str(JOBS), "-t", str(TIMEOUT), "-p",
             str(port), "live.txt", "-o"]

@@ -15,13 +15,13 @@ its round, and against the three one after another.
 """
 import os
 import statistics
-import subprocess
 import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from check_rounds import addresses, free_port, run, write_lines  # noqa: E402
+from check_rounds import addresses, free_port, run, \
+    start_pretend_proxies, write_lines  # noqa: E402
 
 TIMEOUT = 2
 JOBS = 1000
@@ -41,14 +41,8 @@ def main():
     for name, listed in served.items():
         write_lines(f"{work}/{name}", listed)
     write_lines(f"{work}/mixed.txt", proxies, port)
-    subprocess.run(["cc", "-O2", "-o", f"{work}/pretend_proxies",
-                    f"{HERE}/pretend_proxies.c"], check=True)
-    server = subprocess.Popen(
-        [f"{work}/pretend_proxies", str(port)] +
-        [f"{work}/{name}" for name in ("http", "silent", "socks5", "socks4")],
-        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    if server.stdout.readline().strip() != "ready":
-        sys.exit("kinds_check: the pretend proxies did not start")
+    server = start_pretend_proxies(
+        work, port, ["http", "silent", "socks5", "socks4"], "kinds_check")
     commands = {
         kind: [tool, "-c", kind, "--private", "-j", str(JOBS), "-t",
                str(TIMEOUT), "-p", str(port), "-f", "url", "mixed.txt",

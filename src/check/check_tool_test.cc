@@ -80,6 +80,22 @@ class CheckToolTest : public ToolTest {
   std::string web() const {
     return std::string(kWebAddress) + ":" + std::to_string(port_);
   }
+  // The address of proxy i of a row's own list: 127.77.8.1 and up.
+  static std::string rowProxy(std::size_t i) {
+    return "127.77.8." + std::to_string(i + 1);
+  }
+  // Serves `proxies` at rowProxy(0) and up; the list that names them, in
+  // that order. An address that cannot be had is a failure of the test.
+  std::string serveRowProxies(const std::vector<Behaviour>& proxies) {
+    std::string list;
+    for (std::size_t i = 0; i < proxies.size(); ++i) {
+      if (servers_.add(rowProxy(i), port_, proxies[i]) < 0) {
+        ADD_FAILURE() << "cannot serve " << rowProxy(i);
+      }
+      list += entry(rowProxy(i));
+    }
+    return list;
+  }
   // `arguments` with {web}, {tls} and kPages' names standing for those
   // servers.
   std::string withServers(std::string arguments) const {
@@ -581,18 +597,14 @@ class CheckPageTest : public CheckToolTest,
 
 TEST_P(CheckPageTest, KeepsTheProxiesThatGiveThePage) {
   const PageCase& row = GetParam();
-  std::string list;
+  const std::string list = serveRowProxies(row.proxies);
+  ASSERT_FALSE(HasFailure());
   std::string expected;
-  for (std::size_t i = 0; i < row.proxies.size(); ++i) {
-    const std::string address = "127.77.8." + std::to_string(i + 1);
-    ASSERT_GE(servers_.add(address, port_, row.proxies[i]), 0);
-    list += entry(address);
-  }
   const bool proxychains =
       std::string(row.arguments).find("-f proxychains") != std::string::npos;
   for (std::size_t i = row.proxies.size(); i-- > 0;) {
     if (row.kept.count(row.proxies[i]) == 0) continue;
-    const std::string address = "127.77.8." + std::to_string(i + 1);
+    const std::string address = rowProxy(i);
     expected += proxychains
                     ? "http " + address + " " + std::to_string(port_) + "\r\n"
                     : entry(address);
@@ -760,12 +772,8 @@ class CheckJudgeTest : public CheckToolTest,
 
 TEST_P(CheckJudgeTest, SaysHowWellEachHides) {
   const JudgeCase& row = GetParam();
-  std::string list;
-  for (std::size_t i = 0; i < row.proxies.size(); ++i) {
-    const std::string address = "127.77.8." + std::to_string(i + 1);
-    ASSERT_GE(servers_.add(address, port_, row.proxies[i]), 0);
-    list += entry(address);
-  }
+  const std::string list = serveRowProxies(row.proxies);
+  ASSERT_FALSE(HasFailure());
   servers_.start();
   writeFile(work_ / "list.txt", list);
   EXPECT_EQ(run(checkOptions() + "-v -f csv --lf " +

@@ -145,7 +145,8 @@ bool judgeRule(const DirectReply& direct, std::string_view token,
            "sees this machine's";
     return false;
   }
-  for (const ShownHeader& field : proxyHeaderFields(body)) {
+  std::vector<ShownHeader> headers = proxyHeaderFields(body);
+  for (const ShownHeader& field : headers) {
     if (const std::string other = otherAddressIn(field.value, origin);
         !other.empty()) {
       *err = "its page says the request came from " + origin +
@@ -159,7 +160,7 @@ bool judgeRule(const DirectReply& direct, std::string_view token,
   made.by = PageRule::By::kJudge;
   made.text = std::string(token);
   made.ownAddress = std::move(origin);
-  made.judgeHeaders = proxyHeaderFields(body);
+  made.judgeHeaders = std::move(headers);
   *rule = std::move(made);
   return true;
 }

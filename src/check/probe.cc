@@ -361,10 +361,15 @@ Probe::Step Probe::proxyStatus(std::string_view* next) {
   return afterConnect(next);
 }
 
-// The page's reply, read whole from its first byte, which held_ holds.
-Probe::Step Probe::startPage() {
+// The page's reply is read next, to the bytes of body its rule needs.
+void Probe::readPage() {
   phase_ = Phase::kPage;
   reply_.emplace(pageBytes(script_.page_));
+}
+
+// The page's reply, read whole from its first byte, which held_ holds.
+Probe::Step Probe::startPage() {
+  readPage();
   const HttpReply::State state = reply_->feed(held_);
   held_.clear();
   return page(state);
@@ -412,8 +417,7 @@ Probe::Step Probe::afterGreeting(std::string_view* next) {
 // be the page; an https one a TLS hello, which its server must answer.
 Probe::Step Probe::afterTunnel(std::string_view* next) {
   if (!script_.tunneled_.empty()) {
-    phase_ = Phase::kPage;
-    reply_.emplace(pageBytes(script_.page_));
+    readPage();
     *next = script_.tunneled_;
   } else if (!script_.hello_.empty()) {
     phase_ = Phase::kServerHello;

@@ -88,6 +88,7 @@ class Probe {
   Step afterConnect(std::string_view* next);
   Step afterTunnel(std::string_view* next);
   Step afterGreeting(std::string_view* next);
+  void readPage();
   Step startPage();
   Step page(HttpReply::State state);
 
